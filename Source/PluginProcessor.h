@@ -1,0 +1,124 @@
+#pragma once
+
+#include "DiffuserStage.h"
+#include "Parameters.h"
+#include "PresetLibrary.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class BrackwaterAudioProcessor : public juce::AudioProcessor
+{
+public:
+    BrackwaterAudioProcessor();
+    ~BrackwaterAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState apvts;
+    PresetLibrary presetLibrary;
+
+private:
+    friend struct ProcessorTestAccess;
+
+    // A parameter's atomic value as the audio thread reads it: clamped to its range, and
+    // never a non-finite number (the last finite value stands in for one).
+    struct ParameterReader
+    {
+        std::atomic<float>* value = nullptr;
+        float lastFinite = 0.0f;
+
+        float read (float minimum, float maximum) noexcept;
+    };
+
+    struct BlockParameters
+    {
+        float delayTime, feedback, dryWet, grit, width, release, duckDepth, cutoff, hpCutoff, diffusion;
+        bool sync;
+        int subdivision;
+        float bpm, wowDepth, wowSpeed, damping;
+    };
+
+    // Per-block constants of the envelopes, the damping filter and the wow oscillators.
+    struct BlockCoefficients
+    {
+        float toneAttack, toneRelease, damping, duckAttack;
+        int duckHoldLength;
+        float wowIncrement1, wowIncrement2, wowDepthLimit;
+    };
+
+    struct SmoothedFrame
+    {
+        float diffusion, cutoff, hpCutoff, feedback, dryWet, grit, width, release, duckDepth;
+    };
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    BlockParameters readBlockParameters() noexcept;
+    float syncedDelayTime (const BlockParameters& parameters) const noexcept;
+    void setSmootherTargets (const BlockParameters& parameters, float delayTimeTarget) noexcept;
+    BlockCoefficients computeBlockCoefficients (const BlockParameters& parameters) const noexcept;
+    SmoothedFrame advanceSmoothers() noexcept;
+
+    float suppressionGain (float inputPeak, const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
+    void advanceDrift (const BlockCoefficients& coefficients) noexcept;
+    float driftedReadPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const noexcept;
+    float dampFeedback (int channel, float feedback, float diffusion, const BlockCoefficients& coefficients) noexcept;
+    void updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
+                               const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
+
+    void resetSmoothers (double sampleRate);
+
+    juce::AudioBuffer<float> delayBuffer;
+    int writePosition = 0;
+
+    std::array<ParameterReader, ParameterIds::all.size()> parameters;
+
+    std::array<float, 2> dampingState {};
+    std::array<float, 2> wowPhase {};
+    DiffuserChain diffuserFirstChannel;
+    DiffuserChain diffuserOtherChannels;
+
+    juce::dsp::StateVariableTPTFilter<float> loopLowPass;
+    juce::dsp::StateVariableTPTFilter<float> loopHighPass;
+
+    Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
+             releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
+
+    float toneEnvelope = 0.0f;
+    float duckingEnvelope = 0.0f;
+    int duckingHoldCounter = 0;
+    float driftValue = 0.0f;
+    juce::Random driftGenerator;
+
+    float sampleRateFloat = 0.0f;
+    float maximumCutoff = 20000.0f;
+    std::array<float, 2> loopSignal {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrackwaterAudioProcessor)
+};

@@ -1,0 +1,242 @@
+#include "PresetLibrary.h"
+#include "StateDocument.h"
+
+namespace
+{
+    const juce::String initName { "Init" };
+    const juce::String presetPathKey { "presetPath" };
+    const juce::String allowedNameCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_. " };
+
+    struct NaturalFileNameOrder
+    {
+        static int compareElements (const juce::File& a, const juce::File& b)
+        {
+            return a.getFileName().compareNatural (b.getFileName(), false);
+        }
+    };
+}
+
+PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& state,
+                              const juce::String& product,
+                              const juce::String& company,
+                              const juce::String& extension)
+    : valueTreeState (state),
+      productName (product),
+      companyName (company),
+      fileExtension (extension)
+{
+    settings = std::make_unique<juce::PropertiesFile> (settingsOptions());
+    presetFolder = defaultPresetFolder();
+
+    if (settings != nullptr)
+    {
+        const auto storedPath = settings->getValue (presetPathKey);
+
+        if (storedPath.isNotEmpty() && juce::File::isAbsolutePath (storedPath))
+        {
+            const juce::File stored (storedPath);
+
+            if (stored.isDirectory() || ! stored.exists())
+                presetFolder = stored;
+        }
+    }
+
+    if (! presetFolder.exists())
+        presetFolder.createDirectory();
+
+    refreshPresetList();
+}
+
+PresetLibrary::~PresetLibrary()
+{
+    settings.reset();
+}
+
+juce::File PresetLibrary::defaultPresetFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (companyName)
+        .getChildFile (productName)
+        .getChildFile ("Presets");
+}
+
+juce::PropertiesFile::Options PresetLibrary::settingsOptions() const
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = "settings";
+    options.folderName = companyName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+//==============================================================================
+void PresetLibrary::refreshPresetList()
+{
+    if (! presetFolder.exists())
+        presetFolder.createDirectory();
+
+    presetFiles.clearQuick();
+    presetNames.clearQuick();
+
+    for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles,
+                                                         false, "*" + fileExtension,
+                                                         juce::File::FollowSymlinks::yes))
+        if (file.existsAsFile())
+            presetFiles.add (file);
+
+    NaturalFileNameOrder order;
+    presetFiles.sort (order);
+
+    for (const auto& file : presetFiles)
+        presetNames.add (file.getFileNameWithoutExtension());
+
+    if (presetFiles.isEmpty())
+        currentIndex = -1;
+    else if (currentIndex < 0)
+        currentIndex = 0;
+    else
+        currentIndex = juce::jmin (currentIndex, presetFiles.size() - 1);
+}
+
+bool PresetLibrary::loadPreset (int index)
+{
+    refreshPresetList();
+
+    if (! juce::isPositiveAndBelow (index, presetFiles.size()))
+        return false;
+
+    const auto file = presetFiles.getReference (index);
+
+    if (! file.existsAsFile() || ! file.hasReadAccess())
+        return false;
+
+    const auto document = juce::parseXML (file);
+
+    if (document == nullptr || ! StateDocument::restore (valueTreeState, *document))
+        return false;
+
+    currentIndex = index;
+    setCurrentPresetName (file.getFileNameWithoutExtension());
+    return true;
+}
+
+bool PresetLibrary::loadNextPreset()
+{
+    refreshPresetList();
+
+    if (presetNames.isEmpty())
+        return false;
+
+    currentIndex = (currentIndex + 1) % presetNames.size();
+    return loadPreset (currentIndex);
+}
+
+bool PresetLibrary::loadPreviousPreset()
+{
+    refreshPresetList();
+
+    if (presetNames.isEmpty())
+        return false;
+
+    currentIndex = (currentIndex + presetNames.size() - 1) % presetNames.size();
+    return loadPreset (currentIndex);
+}
+
+//==============================================================================
+bool PresetLibrary::savePreset (juce::String name)
+{
+    auto fileName = juce::File::createFileWithoutCheckingPath (name.trim()).getFileName()
+                        .retainCharacters (allowedNameCharacters);
+
+    if (fileName.isEmpty())
+        return false;
+
+    if (! fileName.endsWithIgnoreCase (fileExtension))
+        fileName += fileExtension;
+
+    const auto target = presetFolder.getChildFile (fileName);
+
+    if (! savePresetToFile (target) || ! target.existsAsFile())
+        return false;
+
+    refreshPresetList();
+
+    for (int i = 0; i < presetFiles.size(); ++i)
+    {
+        if (presetFiles.getReference (i).getFileName() == target.getFileName())
+        {
+            currentIndex = i;
+            break;
+        }
+    }
+
+    return true;
+}
+
+bool PresetLibrary::savePresetToFile (juce::File file)
+{
+    if (file == juce::File())
+        return false;
+
+    if (! file.getFileName().endsWithIgnoreCase (fileExtension))
+        file = file.withFileExtension (fileExtension);
+
+    const auto parent = file.getParentDirectory();
+
+    if (parent != juce::File() && ! parent.exists())
+        parent.createDirectory();
+
+    const auto name = file.getFileNameWithoutExtension();
+    const auto document = StateDocument::createXml (valueTreeState, name);
+
+    // The document goes to a temporary file beside the target, which then replaces it,
+    // so a failed write never damages an older preset of the same name.
+    if (! document->writeTo (file))
+        return false;
+
+    setCurrentPresetName (name);
+    return true;
+}
+
+bool PresetLibrary::setPresetFolder (juce::File folder)
+{
+    if (folder == juce::File())
+        return false;
+
+    if (folder.existsAsFile())
+        folder = folder.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+
+    presetFolder = folder;
+
+    if (settings != nullptr)
+    {
+        settings->setValue (presetPathKey, presetFolder.getFullPathName());
+        settings->saveIfNeeded();
+    }
+
+    refreshPresetList();
+    return true;
+}
+
+//==============================================================================
+void PresetLibrary::setCurrentPresetName (const juce::String& name)
+{
+    const auto newName = name.isEmpty() ? initName : name;
+    const std::scoped_lock lock (presetNameMutex);
+    currentPresetName = newName;
+}
+
+const juce::String PresetLibrary::getCurrentPresetName() const
+{
+    const std::scoped_lock lock (presetNameMutex);
+    return currentPresetName;
+}
+
+const juce::File PresetLibrary::getPresetFolder() const { return presetFolder; }
+
+const juce::StringArray PresetLibrary::getPresetNames() const { return presetNames; }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <mutex>
+
+// The user's presets: files of one folder, listed, stepped through, loaded and saved, and
+// the folder remembered between runs in a small settings file. It also holds the name of
+// the preset that was loaded or saved last, which the host state carries.
+class PresetLibrary
+{
+public:
+    PresetLibrary (juce::AudioProcessorValueTreeState& state,
+                   const juce::String& productName,
+                   const juce::String& companyName,
+                   const juce::String& fileExtension);
+    ~PresetLibrary();
+
+    void refreshPresetList();
+
+    bool loadPreset (int index);
+    bool loadNextPreset();
+    bool loadPreviousPreset();
+
+    bool savePreset (juce::String name);
+    bool savePresetToFile (juce::File file);
+
+    bool setPresetFolder (juce::File folder);
+
+    // Safe to call from a host thread while the message thread loads or saves.
+    void setCurrentPresetName (const juce::String& name);
+    const juce::String getCurrentPresetName() const;
+
+    const juce::File getPresetFolder() const;
+    const juce::StringArray getPresetNames() const;
+
+private:
+    juce::File defaultPresetFolder() const;
+    juce::PropertiesFile::Options settingsOptions() const;
+
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::String productName;
+    juce::String companyName;
+    juce::String fileExtension;
+    juce::File presetFolder;
+    juce::Array<juce::File> presetFiles;
+    juce::StringArray presetNames;
+    int currentIndex = -1;
+
+    mutable std::mutex presetNameMutex;
+    juce::String currentPresetName { "Init" };
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibrary)
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+// The per-sample formulas of the delay's signal path. Each is written with the
+// operand order that fixes its single-precision result, so that every build gives
+// the same bits; keep the order when editing.
+namespace SignalStages
+{
+    inline constexpr float twoPi = 6.2831855f;
+
+    //==============================================================================
+    // Grit: an asymmetric saturator blended with the clean tap.
+    inline constexpr float gritBypassThreshold = 0.001f;
+
+    inline float grit (float y, float amount) noexcept
+    {
+        if (amount <= gritBypassThreshold)
+            return y;
+
+        const float drive = amount * 5.5f + 1.0f;
+        const float blend = amount * 0.37f + 0.45f;
+        const float makeUp = 1.0f - amount * 0.12f;
+
+        const float t = drive * y;
+        const float shaped = t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
+
+        return ((1.0f - blend) * y + blend * shaped) * makeUp;
+    }
+
+    //==============================================================================
+    // Loop low-pass cutoff: darker for longer delays and more grit, opened by the tone envelope.
+    inline float delayFactor (float delayMs) noexcept
+    {
+        return 1.0f - (delayMs - 0.1f) * 0.65f / 7999.9f;
+    }
+
+    inline float lowpassCutoff (float delayMs, float cutoff, float gritAmount, float toneEnvelope) noexcept
+    {
+        const float kD = delayFactor (delayMs);
+        return kD * cutoff * (1.0f - gritAmount * 0.3f) + toneEnvelope * 8000.0f * 0.7f * kD;
+    }
+
+    // The filters' coefficient formula is only meaningful below half the sample rate;
+    // at 44.1 kHz and above the full audio band is allowed.
+    inline float maximumLoopCutoff (float sampleRate) noexcept
+    {
+        return sampleRate >= 44100.0f ? 20000.0f : sampleRate * 0.45f;
+    }
+
+    //==============================================================================
+    // Damping: a one-pole low-pass on the feedback, active only while the diffuser is.
+    inline float dampingCoefficient (float dampingHz, float sampleRate) noexcept
+    {
+        return juce::jlimit (0.01f, 0.99f, std::exp (dampingHz * -twoPi / sampleRate));
+    }
+
+    inline float feedbackShaper (float loopSignal, float loopGain) noexcept
+    {
+        return std::tanh (loopSignal * loopGain) * 0.98f;
+    }
+
+    //==============================================================================
+    // Output: dry/wet mix with the ducked wet part, then a soft limiter above 0.92.
+    inline float mixOutput (float wet, float dry, float mix, float duckGain) noexcept
+    {
+        return wet * mix * duckGain + dry * (1.0f - mix);
+    }
+
+    inline constexpr float limiterKnee = 0.92f;
+
+    inline float softLimit (float o) noexcept
+    {
+        float magnitude = std::abs (o);
+
+        if (magnitude <= limiterKnee)
+            return o;
+
+        magnitude = std::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
+        return o < 0.0f ? -magnitude : magnitude;
+    }
+
+    //==============================================================================
+    // Suppression: the static curve of the ducking compressor, keyed by its envelope.
+    inline float duckingGain (float envelope, float depth) noexcept
+    {
+        const float level = 20.0f * std::log10 (juce::jmax (envelope, 0.0001f));
+
+        if (level <= -30.0f)
+            return 1.0f;
+
+        const float compressed = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
+        return std::pow (10.0f, (compressed - level) * 0.05f);
+    }
+
+    //==============================================================================
+    // Delay-line access: wrap a read position into [0, length) and read between samples.
+    inline float wrapPosition (float position, int length) noexcept
+    {
+        const auto floatLength = (float) length;
+
+        while (position < 0.0f)
+            position += floatLength;
+
+        while (position >= floatLength)
+            position -= floatLength;
+
+        return position;
+    }
+
+    inline float readInterpolated (const float* line, int length, float position) noexcept
+    {
+        const auto index = (int) position;
+        const float current = line[index];
+        const float next = line[(index + 1) % length];
+        return current + (next - current) * (position - (float) index);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// The document that host state and preset files both carry: the parameter tree plus
+// the name of the preset that was loaded or saved last.
+namespace StateDocument
+{
+    inline const juce::Identifier rootType { "PARAMETERS" };
+    inline const juce::Identifier presetNameProperty { "metaLoadedPresetName" };
+
+    // A copy of the live parameter tree with the preset name set on it, as XML.
+    std::unique_ptr<juce::XmlElement> createXml (juce::AudioProcessorValueTreeState& state,
+                                                 const juce::String& presetName);
+
+    // Makes the document the live parameter tree when its root is PARAMETERS (in any case).
+    // A value that is not a finite number keeps its parameter's current value, and a value
+    // outside a parameter's range is brought inside it, so no damaged file reaches the audio
+    // thread. Returns false, changing nothing, for any other root.
+    bool restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
+
+    // The preset name a document carries, if it carries one.
+    std::optional<juce::String> presetNameIn (const juce::XmlElement& document);
+}

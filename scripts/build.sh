@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures and builds one tree. Builds take a machine-wide lock, because two JUCE
+# builds at once on a small machine starve each other; a second caller simply waits.
+#   scripts/build.sh [build-dir] [extra cmake configure arguments...] [-- targets...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build}
+shift || true
+configure_args=()
+targets=()
+while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
+    configure_args+=("$1"); shift
+done
+exec 9>/tmp/brackwater-build.lock
+flock 9
+if [ ! -f "$build_dir/build.ninja" ] || [ ${#configure_args[@]} -gt 0 ]; then
+    cmake -S . -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
+fi
+if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$build_dir" -j2 --target "${targets[@]}"
+else
+    cmake --build "$build_dir" -j2
+fi
