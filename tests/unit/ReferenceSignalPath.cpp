@@ -1,0 +1,517 @@
+#include "ReferenceSignalPath.h"
+
+#include <cmath>
+
+namespace
+{
+    struct ParameterDefinition
+    {
+        const char* id;
+        float defaultValue;
+    };
+
+    // In the order of ReferenceSignalPath::Parameter.
+    constexpr std::array<ParameterDefinition, 16> parameterDefinitions {{
+        { "delayTime", 20.0f }, { "feedback", 0.25f }, { "dryWet", 0.26f }, { "grit", 0.41f },
+        { "width", 0.0f }, { "cutoff", 1380.0f }, { "hpCutoff", 35.0f }, { "release", 0.5f },
+        { "duckDepth", 0.0f }, { "sync", 0.0f }, { "subdivision", 6.0f }, { "bpm", 120.0f },
+        { "wowDepth", 0.15f }, { "wowSpeed", 1.0f }, { "diffusion", 0.0f }, { "damping", 12000.0f }
+    }};
+
+    // Note lengths in quarter notes, "8/1" down to "1/64".
+    constexpr std::array<float, 14> subdivisionQuarterNotes {
+        32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 4.0f / 3.0f, 1.0f,
+        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f
+    };
+
+    struct AllPassSetting
+    {
+        int length;
+        float rate;
+    };
+
+    constexpr std::array<AllPassSetting, 4> allPassSettings {{
+        { 557, 0.35f }, { 893, 0.57f }, { 1123, 0.79f }, { 1399, 1.11f }
+    }};
+
+    constexpr float twoPi = 6.2831855f;
+    constexpr float minusTwoPi = -6.2831855f;
+    constexpr float twoOverPi = 0.63661975f;
+    constexpr float limiterThreshold = 0.92f;
+    constexpr float limiterHeadroom = 1.0f - limiterThreshold;
+
+    constexpr double delayLineSeconds = 9.0;
+    constexpr double highestSampleRate = 768000.0;
+    constexpr double lowestSampleRateWithFullCutoffRange = 44100.0;
+    constexpr float cutoffLimitShareOfSampleRate = 0.45f;
+
+    float silenceIfNotFinite (float sample)
+    {
+        return std::isfinite (sample) ? sample : 0.0f;
+    }
+
+    int rampSteps (double sampleRate, double seconds)
+    {
+        return (int) std::floor (sampleRate * seconds);
+    }
+
+    void resetSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, double rampSeconds, float value)
+    {
+        smoother.reset (rampSteps (sampleRate, rampSeconds));
+        smoother.setCurrentAndTargetValue (value);
+    }
+}
+
+ReferenceSignalPath::ReferenceSignalPath()
+{
+    for (size_t i = 0; i < parameterDefinitions.size(); ++i)
+        values[i] = lastFiniteValues[i] = parameterDefinitions[i].defaultValue;
+}
+
+void ReferenceSignalPath::setParameter (const juce::String& parameterId, float plainValue)
+{
+    for (size_t i = 0; i < parameterDefinitions.size(); ++i)
+        if (parameterId == parameterDefinitions[i].id)
+            values[i] = plainValue;
+}
+
+void ReferenceSignalPath::setHostTempo (std::optional<double> beatsPerMinute)
+{
+    hostTempo = beatsPerMinute;
+}
+
+void ReferenceSignalPath::seedDrift (juce::int64 seed)
+{
+    driftGenerator.setSeed (seed);
+}
+
+float ReferenceSignalPath::readParameter (Parameter parameter)
+{
+    const auto value = values[(size_t) parameter];
+
+    if (std::isfinite (value))
+        lastFiniteValues[(size_t) parameter] = value;
+
+    return lastFiniteValues[(size_t) parameter];
+}
+
+float ReferenceSignalPath::readClamped (Parameter parameter, float minimum, float maximum)
+{
+    return juce::jlimit (minimum, maximum, readParameter (parameter));
+}
+
+ReferenceSignalPath::BlockValues ReferenceSignalPath::readBlockValues()
+{
+    BlockValues v {};
+    v.delayTime   = readClamped (delayTime, 0.1f, 8000.0f);
+    v.feedback    = readClamped (feedback, 0.0f, 0.99f);
+    v.dryWet      = readClamped (dryWet, 0.0f, 1.0f);
+    v.grit        = readClamped (grit, 0.0f, 1.0f);
+    v.width       = readClamped (width, 0.0f, 1.0f);
+    v.cutoff      = readClamped (cutoff, 20.0f, 20000.0f);
+    v.hpCutoff    = readClamped (hpCutoff, 20.0f, 8000.0f);
+    v.release     = readClamped (release, 0.001f, 2.0f);
+    v.duckDepth   = readClamped (duckDepth, 0.0f, 1.0f);
+    v.sync        = readParameter (sync) > 0.5f;
+    // Clamping before rounding gives the same index as rounding first, without
+    // converting a huge value to int.
+    v.subdivision = (int) std::round (readClamped (subdivision, 0.0f, 13.0f));
+    v.bpm         = readClamped (bpm, 40.0f, 260.0f);
+    v.wowDepth    = readClamped (wowDepth, 0.0f, 1.0f);
+    v.wowSpeed    = readClamped (wowSpeed, 0.1f, 6.0f);
+    v.diffusion   = readClamped (diffusion, 0.0f, 1.0f);
+    v.damping     = readClamped (damping, 200.0f, 20000.0f);
+    return v;
+}
+
+float ReferenceSignalPath::limitCutoff (float cutoffHz) const
+{
+    if (sampleRate < lowestSampleRateWithFullCutoffRange)
+        return std::min (cutoffHz, (float) sampleRate * cutoffLimitShareOfSampleRate);
+
+    return cutoffHz;
+}
+
+void ReferenceSignalPath::prepare (double newSampleRate, int blockSize, int newNumChannels)
+{
+    numChannels = newNumChannels;
+
+    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0 || newSampleRate > highestSampleRate)
+    {
+        sampleRate = 0.0;
+        delayLength = 0;
+        return;
+    }
+
+    sampleRate = newSampleRate;
+
+    const auto lineChannels = std::max (1, numChannels);
+    delayLength = std::max (1, (int) (sampleRate * delayLineSeconds));
+    delayLine.setSize (lineChannels, delayLength);
+    delayLine.clear();
+    writePosition = 0;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, blockSize), (juce::uint32) lineChannels };
+    loopLowPass.reset();
+    loopLowPass.prepare (spec);
+    loopLowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    loopHighPass.reset();
+    loopHighPass.prepare (spec);
+    loopHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+
+    const auto v = readBlockValues();
+    resetSmoother (delayTimeSmoother, sampleRate, 0.04, v.delayTime);
+    resetSmoother (feedbackSmoother, sampleRate, 0.04, v.feedback);
+    resetSmoother (dryWetSmoother, sampleRate, 0.04, v.dryWet);
+    resetSmoother (gritSmoother, sampleRate, 0.06, v.grit);
+    resetSmoother (widthSmoother, sampleRate, 0.04, v.width);
+    resetSmoother (releaseSmoother, sampleRate, 0.04, v.release);
+    resetSmoother (duckDepthSmoother, sampleRate, 0.04, v.duckDepth);
+    resetSmoother (diffusionSmoother, sampleRate, 0.05, v.diffusion);
+    resetSmoother (cutoffSmoother, sampleRate, 0.04, v.cutoff);
+    resetSmoother (hpCutoffSmoother, sampleRate, 0.04, v.hpCutoff);
+
+    loopLowPass.setCutoffFrequency (limitCutoff (v.cutoff));
+    loopHighPass.setCutoffFrequency (limitCutoff (v.hpCutoff));
+
+    toneEnvelope = 0.0f;
+    duckingEnvelope = 0.0f;
+    duckingHold = 0;
+    driftValue = 0.0f;
+    dampingStates = {};
+    wowPhases = {};
+
+    for (auto& diffuser : diffusers)
+    {
+        for (size_t i = 0; i < diffuser.size(); ++i)
+        {
+            auto& stage = diffuser[i];
+            stage.buffer.assign ((size_t) allPassSettings[i].length, 0.0f);
+            stage.writeIndex = 0;
+            stage.length = allPassSettings[i].length;
+            stage.rate = allPassSettings[i].rate;
+            stage.phase = 0.0f;
+        }
+    }
+}
+
+float ReferenceSignalPath::syncedDelayTime (const BlockValues& v) const
+{
+    auto beats = v.bpm;
+
+    if (hostTempo.has_value())
+    {
+        const auto hostBeats = (float) *hostTempo;
+
+        if (std::isfinite (hostBeats))
+            beats = hostBeats;
+    }
+
+    const auto milliseconds = 60000.0f / std::max (beats, 1.0f) * subdivisionQuarterNotes[(size_t) v.subdivision];
+    return juce::jlimit (0.1f, 8000.0f, milliseconds);
+}
+
+ReferenceSignalPath::BlockCoefficients ReferenceSignalPath::blockCoefficients (const BlockValues& v) const
+{
+    const auto S = (float) sampleRate;
+    BlockCoefficients c {};
+    c.toneAttack = expf (-1.0f / (S * 0.005f));
+    c.toneRelease = expf (-1.0f / (S * 0.25f));
+    c.damping = juce::jlimit (0.01f, 0.99f, expf (v.damping * minusTwoPi / S));
+    c.duckAttack = expf (-1.0f / (S * 0.007f));
+    c.duckHold = (int) (S * 0.05f);
+    c.wowIncrement1 = v.wowSpeed / S;
+    c.wowIncrement2 = v.wowSpeed * 0.163f / S;
+    c.wowDepthLimit = v.wowDepth * 150.0f;
+    return c;
+}
+
+void ReferenceSignalPath::process (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = numChannels;
+    const auto numOutputs = numChannels;
+
+    for (int channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (delayLength <= 1 || (float) sampleRate <= 0.0f)
+        return;
+
+    const auto v = readBlockValues();
+    const auto delayTarget = v.sync ? syncedDelayTime (v) : v.delayTime;
+
+    delayTimeSmoother.setTargetValue (delayTarget);
+    feedbackSmoother.setTargetValue (v.feedback);
+    dryWetSmoother.setTargetValue (v.dryWet);
+    gritSmoother.setTargetValue (v.grit);
+    widthSmoother.setTargetValue (v.width);
+    releaseSmoother.setTargetValue (v.release);
+    duckDepthSmoother.setTargetValue (v.duckDepth);
+    cutoffSmoother.setTargetValue (v.cutoff);
+    hpCutoffSmoother.setTargetValue (v.hpCutoff);
+    diffusionSmoother.setTargetValue (v.diffusion);
+
+    const auto coefficients = blockCoefficients (v);
+    loopSignals = {};
+
+    for (int frame = 0; frame < numSamples; ++frame)
+        processFrame (buffer, frame, coefficients);
+}
+
+ReferenceSignalPath::FrameValues ReferenceSignalPath::advanceSmoothers()
+{
+    FrameValues f {};
+    f.diffusion = diffusionSmoother.getNextValue();
+    f.cutoff    = cutoffSmoother.getNextValue();
+    f.hpCutoff  = hpCutoffSmoother.getNextValue();
+    f.feedback  = feedbackSmoother.getNextValue();
+    f.dryWet    = dryWetSmoother.getNextValue();
+    f.grit      = gritSmoother.getNextValue();
+    f.width     = widthSmoother.getNextValue();
+    f.release   = releaseSmoother.getNextValue();
+    f.duckDepth = duckDepthSmoother.getNextValue();
+    return f;
+}
+
+void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n, const BlockCoefficients& coefficients)
+{
+    const auto S = (float) sampleRate;
+    const auto numInputs = numChannels;
+    const auto numOutputs = numChannels;
+    const auto lineChannels = delayLine.getNumChannels();
+
+    const auto frame = advanceSmoothers();
+
+    auto inputPeak = 0.0f;
+    for (int channel = 0; channel < numInputs; ++channel)
+        inputPeak = std::max (inputPeak, std::abs (silenceIfNotFinite (buffer.getSample (channel, n))));
+
+    const auto duckGain = duckingGain (inputPeak, frame, coefficients);
+    const auto delayMs = delayTimeSmoother.getNextValue();
+    advanceWowAndDrift (coefficients);
+
+    const auto stereo = numOutputs == 2 && lineChannels >= 2;
+    const auto loopGain = juce::jlimit (0.0f, 0.99f, frame.feedback);
+    const auto tapDistance = delayMs * 0.001f * S;
+
+    float dryLeft = 0.0f, feedbackLeft = 0.0f, dryRight = 0.0f, feedbackRight = 0.0f;
+
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        const auto k = c % lineChannels;
+        const auto r = readPosition (tapDistance, frame.grit, coefficients);
+        const auto x = silenceIfNotFinite (buffer.getSample (c, n));
+        const auto y = readDelayLine (k, r);
+
+        const auto gritted = gritStage (y, frame.grit);
+        const auto lp = loopLowPass.processSample (k, gritted);
+        const auto hp = loopHighPass.processSample (k, lp);
+        const auto h = diffuse (c, hp, frame.diffusion);
+
+        loopSignals[c == 0 ? 0 : 1] = h;
+
+        auto f = tanhf (h * loopGain) * 0.98f;
+        f = dampFeedback (c, f, frame.diffusion, coefficients.damping);
+
+        if (stereo && c == 0)
+        {
+            dryLeft = x;
+            feedbackLeft = f;
+        }
+        else if (stereo && c == 1)
+        {
+            dryRight = x;
+            feedbackRight = f;
+        }
+        else if (! stereo)
+        {
+            delayLine.setSample (k, writePosition, f + x);
+        }
+
+        buffer.setSample (c, n, outputStage (lp, x, duckGain, frame.dryWet));
+    }
+
+    if (stereo)
+    {
+        const auto w = frame.width;
+        delayLine.setSample (0, writePosition, (1.0f - w) * feedbackLeft + dryLeft + feedbackRight * w);
+        delayLine.setSample (1, writePosition, (1.0f - w) * feedbackRight + dryRight + feedbackLeft * w);
+    }
+
+    updateToneAndCutoffs (inputPeak, delayMs, frame, coefficients);
+
+    ++writePosition;
+    if (writePosition >= delayLength)
+        writePosition = 0;
+}
+
+float ReferenceSignalPath::duckingGain (float inputPeak, const FrameValues& frame, const BlockCoefficients& coefficients)
+{
+    const auto S = (float) sampleRate;
+    const auto P = inputPeak;
+
+    if (P > duckingEnvelope)
+    {
+        duckingEnvelope = coefficients.duckAttack * duckingEnvelope + (1.0f - coefficients.duckAttack) * P;
+        duckingHold = coefficients.duckHold;
+    }
+    else if (duckingHold > 0)
+    {
+        duckingHold = duckingHold - 1;
+    }
+    else
+    {
+        const auto releaseCoefficient = expf (-1.0f / (std::max (frame.release, 0.001f) * S));
+        duckingEnvelope = (1.0f - releaseCoefficient) * P + releaseCoefficient * duckingEnvelope;
+    }
+
+    const auto level = 20.0f * log10f (std::max (duckingEnvelope, 0.0001f));
+    auto curved = level;
+
+    if (level > -30.0f)
+        curved = (level + 30.0f) / (frame.duckDepth * frame.duckDepth * 19.0f + 1.0f) - 30.0f;
+
+    return powf (10.0f, (curved - level) * 0.05f);
+}
+
+void ReferenceSignalPath::advanceWowAndDrift (const BlockCoefficients& coefficients)
+{
+    wowPhases[0] = wowPhases[0] + coefficients.wowIncrement1;
+    if (wowPhases[0] >= 1.0f)
+        wowPhases[0] = wowPhases[0] - 1.0f;
+
+    wowPhases[1] = wowPhases[1] + coefficients.wowIncrement2;
+    if (wowPhases[1] >= 1.0f)
+        wowPhases[1] = wowPhases[1] - 1.0f;
+
+    const auto random = driftGenerator.nextFloat();
+    driftValue = (driftValue + (2.0f * random - 1.0f) * 0.001f) * 0.999f;
+}
+
+float ReferenceSignalPath::readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const
+{
+    const auto L = (float) delayLength;
+    const auto drift = driftValue * gritAmount * 2.5f;
+    const auto depth = std::min (std::min (150.0f, tapDistance * 0.8f), coefficients.wowDepthLimit);
+    const auto wow = (sinf (twoPi * wowPhases[1]) * 0.35f + 0.65f) * sinf (twoPi * wowPhases[0]) * depth;
+
+    auto r = (float) writePosition - tapDistance + drift + wow;
+
+    while (r < 0.0f)
+        r += L;
+    while (r >= L)
+        r -= L;
+
+    return r;
+}
+
+float ReferenceSignalPath::readDelayLine (int lineChannel, float r) const
+{
+    const auto i = (int) r;
+    const auto current = delayLine.getSample (lineChannel, i);
+    const auto next = delayLine.getSample (lineChannel, (i + 1) % delayLength);
+    return current + (next - current) * (r - (float) i);
+}
+
+float ReferenceSignalPath::gritStage (float y, float q)
+{
+    if (q <= 0.001f)
+        return y;
+
+    const auto u = q * 5.5f + 1.0f;
+    const auto m = q * 0.37f + 0.45f;
+    const auto v = 1.0f - q * 0.12f;
+    const auto t = u * y;
+    const auto s = t >= 0.0f ? tanhf (t) : atanf (t) * twoOverPi;
+    return ((1.0f - m) * y + m * s) * v;
+}
+
+float ReferenceSignalPath::diffuse (int channel, float x, float amount)
+{
+    if (amount <= 0.001f)
+        return x;
+
+    const auto S = (float) sampleRate;
+    const auto g = amount * 0.62f;
+
+    for (auto& stage : diffusers[channel == 0 ? 0 : 1])
+    {
+        if (stage.length <= 0)
+            continue;
+
+        stage.phase = stage.phase + stage.rate / S;
+        if (stage.phase >= 1.0f)
+            stage.phase = stage.phase - 1.0f;
+
+        const auto length = (float) stage.length;
+        auto r = (float) stage.writeIndex - length * 0.5f + sinf (twoPi * stage.phase) * 8.0f;
+
+        while (r < 0.0f)
+            r += length;
+        while (r >= length)
+            r -= length;
+
+        const auto i = (int) r;
+        const auto current = stage.buffer[(size_t) i];
+        const auto next = stage.buffer[(size_t) ((i + 1) % stage.length)];
+        const auto v = current + (next - current) * (r - (float) i);
+
+        const auto y = v - g * x;
+        stage.buffer[(size_t) stage.writeIndex] = y * g + x;
+
+        stage.writeIndex = stage.writeIndex + 1;
+        if (stage.writeIndex >= stage.length)
+            stage.writeIndex = 0;
+
+        x = y;
+    }
+
+    return x;
+}
+
+float ReferenceSignalPath::dampFeedback (int channel, float f, float amount, float a)
+{
+    if (amount <= 0.001f)
+        return f;
+
+    auto& state = dampingStates[channel == 0 ? 0 : 1];
+    state = a * state + (1.0f - a) * f;
+    return state;
+}
+
+float ReferenceSignalPath::outputStage (float lp, float x, float G, float m)
+{
+    auto o = lp * m * G + x * (1.0f - m);
+    auto a = std::abs (o);
+
+    if (a > limiterThreshold)
+    {
+        a = tanhf ((a - limiterThreshold) * 3.0f) * limiterHeadroom + limiterThreshold;
+        o = std::copysign (a, o);
+    }
+
+    return o;
+}
+
+void ReferenceSignalPath::updateToneAndCutoffs (float inputPeak, float D, const FrameValues& frame,
+                                                const BlockCoefficients& coefficients)
+{
+    auto p = inputPeak;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        p = std::max (p, std::abs (loopSignals[channel == 0 ? 0 : 1]));
+
+    if (p > toneEnvelope)
+        toneEnvelope = p * (1.0f - coefficients.toneAttack) + toneEnvelope * coefficients.toneAttack;
+    else
+        toneEnvelope = p * (1.0f - coefficients.toneRelease) + toneEnvelope * coefficients.toneRelease;
+
+    const auto kD = 1.0f - (D - 0.1f) * 0.65f / 7999.9f;
+    const auto lowPassCutoff = kD * frame.cutoff * (1.0f - frame.grit * 0.3f) + toneEnvelope * 8000.0f * 0.7f * kD;
+
+    loopLowPass.setCutoffFrequency (limitCutoff (juce::jlimit (20.0f, 20000.0f, lowPassCutoff)));
+    loopHighPass.setCutoffFrequency (limitCutoff (frame.hpCutoff));
+}

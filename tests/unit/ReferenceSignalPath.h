@@ -1,0 +1,114 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The delay's signal path written the plain way: every formula evaluated where it
+// belongs, once per sample frame and channel, in single precision and in the operand
+// order of its definition, with nothing shared between channels or hoisted out of the
+// frame loop. It is the yardstick the processor's output is compared against bit for
+// bit, so it must stay slow and obvious; speed belongs in the processor.
+class ReferenceSignalPath
+{
+public:
+    ReferenceSignalPath();
+
+    void prepare (double sampleRate, int blockSize, int numChannels);
+
+    // Plain (unnormalised) value, as the processor's raw parameter value holds it.
+    void setParameter (const juce::String& parameterId, float plainValue);
+    void setHostTempo (std::optional<double> beatsPerMinute);
+    void seedDrift (juce::int64 seed);
+
+    // In place, like the processor: each channel holds its input on entry and its
+    // output on return.
+    void process (juce::AudioBuffer<float>& buffer);
+
+private:
+    enum Parameter
+    {
+        delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release,
+        duckDepth, sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping,
+        numParameters
+    };
+
+    struct BlockValues
+    {
+        float delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release, duckDepth;
+        bool sync;
+        int subdivision;
+        float bpm, wowDepth, wowSpeed, diffusion, damping;
+    };
+
+    struct BlockCoefficients
+    {
+        float toneAttack, toneRelease, damping, duckAttack;
+        int duckHold;
+        float wowIncrement1, wowIncrement2, wowDepthLimit;
+    };
+
+    struct FrameValues
+    {
+        float diffusion, cutoff, hpCutoff, feedback, dryWet, grit, width, release, duckDepth;
+    };
+
+    struct AllPassStage
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+        int length = 0;
+        float phase = 0.0f;
+        float rate = 0.0f;
+    };
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Diffuser = std::array<AllPassStage, 4>;
+
+    float readParameter (Parameter parameter);
+    float readClamped (Parameter parameter, float minimum, float maximum);
+    BlockValues readBlockValues();
+    float syncedDelayTime (const BlockValues& values) const;
+    BlockCoefficients blockCoefficients (const BlockValues& values) const;
+    FrameValues advanceSmoothers();
+    float limitCutoff (float cutoffHz) const;
+
+    void processFrame (juce::AudioBuffer<float>& buffer, int frame, const BlockCoefficients& coefficients);
+    float duckingGain (float inputPeak, const FrameValues& frame, const BlockCoefficients& coefficients);
+    void advanceWowAndDrift (const BlockCoefficients& coefficients);
+    float readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
+    float readDelayLine (int lineChannel, float position) const;
+    static float gritStage (float sample, float gritAmount);
+    float diffuse (int channel, float sample, float diffusionAmount);
+    float dampFeedback (int channel, float feedbackValue, float diffusionAmount, float dampingCoefficient);
+    static float outputStage (float wet, float dry, float duckGain, float mix);
+    void updateToneAndCutoffs (float inputPeak, float delayMs, const FrameValues& frame,
+                               const BlockCoefficients& coefficients);
+
+    std::array<float, numParameters> values {};
+    std::array<float, numParameters> lastFiniteValues {};
+    std::optional<double> hostTempo;
+
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    int delayLength = 0;
+    juce::AudioBuffer<float> delayLine;
+    int writePosition = 0;
+
+    juce::dsp::StateVariableTPTFilter<float> loopLowPass, loopHighPass;
+    Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
+             releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
+
+    std::array<Diffuser, 2> diffusers;
+    std::array<float, 2> dampingStates {};
+    std::array<float, 2> loopSignals {};
+    std::array<float, 2> wowPhases {};
+    float toneEnvelope = 0.0f;
+    float duckingEnvelope = 0.0f;
+    int duckingHold = 0;
+    float driftValue = 0.0f;
+    juce::Random driftGenerator;
+};
