@@ -1,0 +1,140 @@
+#include "ParameterValues.h"
+
+#include "HostError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    // Parameters with more steps than this are ranges, whatever their texts look like.
+    constexpr int maximumListedSteps = 128;
+
+    constexpr int maximumTextLength = 1024;
+
+    struct NumericRange
+    {
+        double start, end;
+    };
+
+    std::optional<NumericRange> numericRangeOf (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto start = ParameterValues::parseNumber (ParameterValues::textFor (parameter, 0.0f));
+        const auto end = ParameterValues::parseNumber (ParameterValues::textFor (parameter, 1.0f));
+
+        if (! start.has_value() || ! end.has_value())
+            return std::nullopt;
+
+        return NumericRange { juce::jmin (*start, *end), juce::jmax (*start, *end) };
+    }
+
+    int listedStepCount (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto steps = parameter.getNumSteps();
+        return parameter.isDiscrete() && steps >= 2 && steps <= maximumListedSteps ? steps : 0;
+    }
+
+    float normalisedForStep (int step, int numSteps)
+    {
+        return (float) step / (float) (numSteps - 1);
+    }
+
+    juce::StringArray valueTexts (const juce::AudioProcessorParameter& parameter, int numSteps)
+    {
+        juce::StringArray texts;
+
+        for (int step = 0; step < numSteps; ++step)
+            texts.add (ParameterValues::textFor (parameter, normalisedForStep (step, numSteps)));
+
+        return texts;
+    }
+
+    juce::String formatRange (const juce::AudioProcessorParameter& parameter)
+    {
+        const auto label = parameter.getLabel();
+        return ParameterValues::textFor (parameter, 0.0f) + " .. " + ParameterValues::textFor (parameter, 1.0f)
+               + (label.isNotEmpty() ? " " + label : juce::String());
+    }
+
+    float normalisedFromNumber (const juce::AudioProcessorParameter& parameter, const NumericRange& range,
+                                const juce::String& text)
+    {
+        const auto value = ParameterValues::parseNumber (text);
+
+        if (! value.has_value())
+            throw HostError ("\"" + text + "\" is not a number");
+
+        // The range's end points are rounded to the parameter's display precision.
+        const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (range.start), std::abs (range.end));
+
+        if (*value < range.start - tolerance || *value > range.end + tolerance)
+            throw HostError (text + " is outside the range " + formatRange (parameter));
+
+        return juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text.trim()));
+    }
+
+    float normalisedFromListedValue (const juce::AudioProcessorParameter& parameter, int numSteps,
+                                     const juce::String& text)
+    {
+        const auto texts = valueTexts (parameter, numSteps);
+        const auto matchingText = texts.indexOf (text.trim(), true);
+
+        if (matchingText >= 0)
+            return normalisedForStep (matchingText, numSteps);
+
+        if (const auto index = ParameterValues::parseNumber (text))
+            if (*index == std::floor (*index) && *index >= 0.0 && *index < numSteps)
+                return normalisedForStep ((int) *index, numSteps);
+
+        throw HostError ("\"" + text + "\" is not one of " + texts.joinIntoString (" | ")
+                         + " (or their index 0 to " + juce::String (numSteps - 1) + ")");
+    }
+}
+
+namespace ParameterValues
+{
+    std::optional<double> parseNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim().toStdString();
+
+        if (trimmed.empty())
+            return std::nullopt;
+
+        char* end = nullptr;
+        errno = 0;
+        const auto value = std::strtod (trimmed.c_str(), &end);
+
+        if (errno != 0 || end != trimmed.c_str() + trimmed.size() || ! std::isfinite (value))
+            return std::nullopt;
+
+        return value;
+    }
+
+    juce::String textFor (const juce::AudioProcessorParameter& parameter, float normalisedValue)
+    {
+        return parameter.getText (normalisedValue, maximumTextLength);
+    }
+
+    float normalisedFromPlainText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+    {
+        if (const auto range = numericRangeOf (parameter))
+            return normalisedFromNumber (parameter, *range, text);
+
+        if (const auto numSteps = listedStepCount (parameter); numSteps > 0)
+            return normalisedFromListedValue (parameter, numSteps, text);
+
+        return juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text.trim()));
+    }
+
+    juce::String describeRange (const juce::AudioProcessorParameter& parameter)
+    {
+        if (numericRangeOf (parameter).has_value())
+            return formatRange (parameter);
+
+        if (const auto numSteps = listedStepCount (parameter); numSteps > 0)
+            return valueTexts (parameter, numSteps).joinIntoString (" | ");
+
+        return textFor (parameter, 0.0f) + " .. " + textFor (parameter, 1.0f);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace PluginLoader
+{
+    // Loads the first plug-in class of a .vst3 module through JUCE's VST3 hosting, as a
+    // host does. Throws HostError when the module cannot be loaded or instantiated.
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module,
+                                                         double sampleRate, int blockSize);
+
+    // Asks the plug-in for the same channel set on its main input and output (1 = mono,
+    // 2 = stereo). Returns false when the plug-in refuses that layout.
+    bool useMatchingMainBuses (juce::AudioPluginInstance& plugin, int numChannels);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace PresetLoader
+{
+    // Gives the plug-in a preset file's XML document as its state, wrapped exactly as the
+    // plug-in wraps its own state for a host (JUCE's binary XML layout). Throws HostError
+    // when the file cannot be read or is not a state document of this plug-in.
+    void apply (juce::AudioPluginInstance& plugin, const juce::File& presetFile);
+}

@@ -1,0 +1,68 @@
+#include "HostError.h"
+#include "RenderJob.h"
+#include "RenderOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+
+namespace
+{
+    enum ExitCode
+    {
+        success = 0,
+        failure = 1,
+        badCommandLine = 2
+    };
+
+    int report (const juce::String& message, ExitCode code)
+    {
+        std::fprintf (stderr, "brackwater-render: %s\n", message.toRawUTF8());
+        return code;
+    }
+
+    void print (const juce::String& text)
+    {
+        std::fputs (text.toRawUTF8(), stdout);
+        std::fflush (stdout);
+    }
+
+    int run (const juce::StringArray& arguments)
+    {
+        const auto options = RenderOptions::parse (arguments);
+
+        if (options.showHelp)
+            print (RenderOptions::usage());
+        else if (options.listParameters)
+            print (RenderJob::listParameters (options));
+        else
+            print (RenderJob::render (options) + "\n");
+
+        return success;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    // Hosting needs JUCE's message thread: plug-ins are created, configured and asked
+    // for their state on it.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    try
+    {
+        return run (arguments);
+    }
+    catch (const UsageError& error)
+    {
+        return report (juce::String (error.what()) + " (see --help)", badCommandLine);
+    }
+    catch (const std::exception& error)
+    {
+        return report (error.what(), failure);
+    }
+}
