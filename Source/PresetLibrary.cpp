@@ -7,6 +7,31 @@ namespace
     const juce::String presetPathKey { "presetPath" };
     const juce::String allowedNameCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_. " };
 
+    // The text goes to a temporary file beside the target, which then replaces it, so a failed
+    // write never damages an older preset of that name. XmlElement::writeTo misses a short
+    // write (a full disk, a file-size limit) and would move the cut-off text into place, so
+    // the temporary file's size is checked first.
+    bool replaceFileWithText (const juce::File& target, const juce::String& text)
+    {
+        const juce::TemporaryFile temporary (target);
+        const auto numBytes = text.getNumBytesAsUTF8();
+
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+
+            if (! stream.openedOk() || ! stream.write (text.toRawUTF8(), numBytes))
+                return false;
+
+            stream.flush();
+
+            if (stream.getStatus().failed())
+                return false;
+        }
+
+        return temporary.getFile().getSize() == (juce::int64) numBytes
+            && temporary.overwriteTargetFileWithTemporary();
+    }
+
     struct NaturalFileNameOrder
     {
         static int compareElements (const juce::File& a, const juce::File& b)
@@ -191,9 +216,7 @@ bool PresetLibrary::savePresetToFile (juce::File file)
     const auto name = file.getFileNameWithoutExtension();
     const auto document = StateDocument::createXml (valueTreeState, name);
 
-    // The document goes to a temporary file beside the target, which then replaces it,
-    // so a failed write never damages an older preset of the same name.
-    if (! document->writeTo (file))
+    if (! replaceFileWithText (file, document->toString()))
         return false;
 
     setCurrentPresetName (name);

@@ -23,6 +23,8 @@ public:
     bool loadNextPreset();
     bool loadPreviousPreset();
 
+    // Both return true only when the new content is in place; a failed write leaves an older
+    // file of that name and the current preset name as they were.
     bool savePreset (juce::String name);
     bool savePresetToFile (juce::File file);
 

@@ -16,9 +16,10 @@ namespace StateDocument
                                                  const juce::String& presetName);
 
     // Makes the document the live parameter tree when its root is PARAMETERS (in any case).
-    // A value that is not a finite number keeps its parameter's current value, and a value
-    // outside a parameter's range is brought inside it, so no damaged file reaches the audio
-    // thread. Returns false, changing nothing, for any other root.
+    // A parameter the document does not name keeps its current value, and so does one whose
+    // value is not a finite number; a value outside a parameter's range is brought inside it,
+    // so no damaged file reaches the audio thread. Returns false, changing nothing, for any
+    // other root.
     bool restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
 
     // The preset name a document carries, if it carries one.
