@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Brackwater in a real DAW: Ardour 7, headless through its Lua session tool, finds the freshly
+# built VST3 and LV2 bundles, renders an impulse through each with a few parameters set (free
+# delay time, and synced to Ardour's tempo), saves the session, reloads it and renders again.
+# check-echoes.lua then judges the exported audio.
+#   run-ardour-test.sh PATH/Brackwater.vst3 PATH/Brackwater.lv2
+# Exits 77 (skipped) when Ardour is not installed, except on CI, where that is a failure.
+set -euo pipefail
+
+vst3_bundle=$1
+lv2_bundle=$2
+test_dir=$(cd "$(dirname "$0")" && pwd)
+repo_dir=$(cd "$test_dir/../.." && pwd)
+cases=(vst3-free lv2-free vst3-sync lv2-sync)
+attempts_per_step=3
+
+if ! command -v ardour7-lua > /dev/null; then
+    echo "ardour7-lua not found (apt-get install --no-install-recommends ardour)"
+    if [ "${CI:-}" = "true" ]; then exit 1; fi
+    exit 77
+fi
+
+source "$repo_dir/scripts/lib/throwaway-home.sh"
+work="$THROWAWAY_HOME/work"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work"
+
+# Timestamps kept: Ardour trusts its scan cache only when it is newer than the module.
+cp -r --preserve=timestamps "$vst3_bundle" "$HOME/.vst3/"
+cp -r --preserve=timestamps "$lv2_bundle" "$HOME/.lv2/"
+cp "$test_dir/test-impulse.lua" "$XDG_CONFIG_HOME/ardour7/scripts/brackwater_test_impulse.lua"
+cp "$test_dir/float-wav.preset" "$XDG_CONFIG_HOME/ardour7/export/"
+
+# Ardour lists a VST3 only once its scanner has described the module in its cache.
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Brackwater.vst3"
+
+# Ardour 7.3 sometimes dies in its own export teardown (a heap error in PortExportChannel, seen
+# with no plug-in on the track at all), so a step that Ardour kills with a signal is run again
+# from scratch. A step that reports a failure, hangs, or crashes every time fails the test.
+run_step() {
+    local mode=$1 case_name=$2 attempt status log
+    for attempt in $(seq 1 "$attempts_per_step"); do
+        log="$work/$case_name-$mode.log"
+        if [ "$mode" = create ]; then rm -rf "${work:?}/$case_name"; else rm -rf "${work:?}/$case_name/reloaded"; fi
+        status=0
+        timeout 180 ardour7-lua "$test_dir/ardour-session.lua" "$mode" "$case_name" "$test_dir" "$work" > "$log" 2>&1 || status=$?
+        if grep -q '^FAIL' "$log"; then
+            grep '^FAIL' "$log"
+            return 1
+        fi
+        if [ "$status" -eq 0 ] && grep -q '^DONE' "$log"; then
+            return 0
+        fi
+        if [ "$status" -le 128 ]; then
+            echo "$case_name $mode: ardour7-lua ended with status $status before it was done:"
+            tail -n 20 "$log"
+            return 1
+        fi
+        echo "$case_name $mode: Ardour was killed by signal $((status - 128)) (attempt $attempt of $attempts_per_step)"
+    done
+    tail -n 20 "$log"
+    return 1
+}
+
+passed=0
+failed=0
+for case_name in "${cases[@]}"; do
+    if run_step create "$case_name" && run_step reload "$case_name" \
+        && timeout 120 ardour7-lua "$test_dir/check-echoes.lua" "$case_name" "$test_dir" "$work" > "$work/$case_name-check.log" 2>&1 \
+        && ! grep -q '^FAIL' "$work/$case_name-check.log"; then
+        grep -v '^FAIL' "$work/$case_name-check.log" | grep "^$case_name" || true
+        passed=$((passed + 1))
+    else
+        [ -f "$work/$case_name-check.log" ] && grep '^FAIL' "$work/$case_name-check.log" || true
+        echo "$case_name: FAILED"
+        failed=$((failed + 1))
+    fi
+done
+
+echo "Ardour: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

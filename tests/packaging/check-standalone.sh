@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The standalone program on a virtual display of its own: it must start, show its window, and
+# end with status 0 when asked to, in both ways a user asks: the close button in its title bar,
+# and Ctrl+C (SIGINT) in the terminal it was started from. A clean end also saves the window
+# position into the program's settings file, which a crash or a kill would not.
+#   check-standalone.sh PATH/Brackwater
+set -euo pipefail
+
+program=$1
+repo_dir=$(cd "$(dirname "$0")/../.." && pwd)
+window_timeout=30
+exit_timeout=20
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "$tool not found (packages xvfb and xdotool)"
+        if [ "${CI:-}" = "true" ]; then exit 1; fi
+        exit 77
+    fi
+done
+
+source "$repo_dir/scripts/lib/throwaway-home.sh"
+
+display_file="$THROWAWAY_HOME/display"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3> "$display_file" > "$THROWAWAY_HOME/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2> /dev/null || true; rm -rf "$THROWAWAY_HOME"' EXIT
+for _ in $(seq 1 50); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$display_file")"
+
+settings_file="$XDG_CONFIG_HOME/Brackwater.settings"
+problems=0
+
+wait_for_exit() {
+    local pid=$1
+    for _ in $(seq 1 $((exit_timeout * 10))); do
+        kill -0 "$pid" 2> /dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+click_close_button() {
+    local window=$1 X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # JUCE draws this window's title bar itself, close button rightmost: aim at its middle.
+    xdotool mousemove $((X + WIDTH - 14)) $((Y + 14)) click 1
+}
+
+send_ctrl_c() {
+    kill -INT "$2"
+}
+
+run_and_quit() {
+    local description=$1 quit_action=$2 pid window status
+    rm -f "$settings_file"
+
+    "$program" > "$THROWAWAY_HOME/program.log" 2>&1 &
+    pid=$!
+
+    if ! window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --name '^Brackwater$' | head -n 1) \
+        || [ -z "$window" ]; then
+        echo "FAIL ($description): no Brackwater window within ${window_timeout}s"
+        kill -KILL "$pid" 2> /dev/null || true
+        problems=$((problems + 1))
+        return
+    fi
+    sleep 1
+
+    "$quit_action" "$window" "$pid"
+
+    if ! wait_for_exit "$pid"; then
+        echo "FAIL ($description): still running ${exit_timeout}s after being asked to quit"
+        kill -KILL "$pid" 2> /dev/null || true
+        problems=$((problems + 1))
+        return
+    fi
+
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL ($description): exit status $status"
+        tail -n 20 "$THROWAWAY_HOME/program.log"
+        problems=$((problems + 1))
+    elif ! grep -q 'name="windowX"' "$settings_file" 2> /dev/null; then
+        echo "FAIL ($description): exited without saving its settings"
+        problems=$((problems + 1))
+    else
+        echo "standalone: window shown, quit by $description, exit status 0"
+    fi
+}
+
+run_and_quit "the close button" click_close_button
+run_and_quit "Ctrl+C" send_ctrl_c
+
+[ "$problems" -eq 0 ]
