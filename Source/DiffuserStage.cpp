@@ -33,10 +33,7 @@ float DiffuserStage::process (float x, float gain, float sampleRate) noexcept
     if (length <= 0)
         return x;
 
-    phase += rate / sampleRate;
-
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    phase = SignalStages::advancePhase (phase, rate / sampleRate);
 
     const float readPosition = SignalStages::wrapPosition ((float) writeIndex - (float) length * 0.5f
                                                                + std::sin (SignalStages::twoPi * phase) * sweepSamples,

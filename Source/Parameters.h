@@ -25,7 +25,7 @@ namespace ParameterIds
     inline constexpr const char* diffusion   = "diffusion";
     inline constexpr const char* damping     = "damping";
 
-    // Declaration order of the parameters, which is also the order of the cached value pointers.
+    // Order of the processor's cached value pointers (the host sees the layout's own order).
     inline constexpr std::array<const char*, 16> all {
         delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release,
         duckDepth, sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping

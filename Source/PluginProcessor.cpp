@@ -255,7 +255,7 @@ BrackwaterAudioProcessor::computeBlockCoefficients (const BlockParameters& p) co
     c.duckHoldLength = (int) (s * 0.05f);
     c.wowIncrement1 = p.wowSpeed / s;
     c.wowIncrement2 = p.wowSpeed * 0.163f / s;
-    c.wowDepthLimit = p.wowDepth * 150.0f;
+    c.wowDepthLimit = p.wowDepth * SignalStages::maximumWowSamples;
     return c;
 }
 
@@ -298,26 +298,16 @@ float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const Smoothed
 
 void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcept
 {
-    wowPhase[0] += c.wowIncrement1;
-    if (wowPhase[0] >= 1.0f)
-        wowPhase[0] -= 1.0f;
-
-    wowPhase[1] += c.wowIncrement2;
-    if (wowPhase[1] >= 1.0f)
-        wowPhase[1] -= 1.0f;
-
-    const float r = driftGenerator.nextFloat();
-    driftValue = (driftValue + (2.0f * r - 1.0f) * 0.001f) * 0.999f;
+    wowPhase[0] = SignalStages::advancePhase (wowPhase[0], c.wowIncrement1);
+    wowPhase[1] = SignalStages::advancePhase (wowPhase[1], c.wowIncrement2);
+    driftValue = SignalStages::nextDrift (driftValue, driftGenerator.nextFloat());
 }
 
 float BrackwaterAudioProcessor::driftedReadPosition (float tapDistance, float gritAmount,
                                                      const BlockCoefficients& c) const noexcept
 {
-    using SignalStages::twoPi;
-
-    const float drift = driftValue * gritAmount * 2.5f;
-    const float wowDepth = juce::jmin (150.0f, tapDistance * 0.8f, c.wowDepthLimit);
-    const float wow = (std::sin (twoPi * wowPhase[1]) * 0.35f + 0.65f) * std::sin (twoPi * wowPhase[0]) * wowDepth;
+    const float drift = SignalStages::driftDisplacement (driftValue, gritAmount);
+    const float wow = SignalStages::wowDisplacement (wowPhase[0], wowPhase[1], tapDistance, c.wowDepthLimit);
 
     return SignalStages::wrapPosition ((float) writePosition - tapDistance + drift + wow, delayBuffer.getNumSamples());
 }

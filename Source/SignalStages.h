@@ -15,19 +15,29 @@ namespace SignalStages
     // Grit: an asymmetric saturator blended with the clean tap.
     inline constexpr float gritBypassThreshold = 0.001f;
 
+    struct GritShape
+    {
+        float drive, blend, makeUp;
+    };
+
+    inline GritShape gritShape (float amount) noexcept
+    {
+        return { amount * 5.5f + 1.0f, amount * 0.37f + 0.45f, 1.0f - amount * 0.12f };
+    }
+
+    // The negative half rises more gently and approaches -1 more slowly than the positive half.
+    inline float gritCurve (float t) noexcept
+    {
+        return t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
+    }
+
     inline float grit (float y, float amount) noexcept
     {
         if (amount <= gritBypassThreshold)
             return y;
 
-        const float drive = amount * 5.5f + 1.0f;
-        const float blend = amount * 0.37f + 0.45f;
-        const float makeUp = 1.0f - amount * 0.12f;
-
-        const float t = drive * y;
-        const float shaped = t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
-
-        return ((1.0f - blend) * y + blend * shaped) * makeUp;
+        const auto shape = gritShape (amount);
+        return ((1.0f - shape.blend) * y + shape.blend * gritCurve (shape.drive * y)) * shape.makeUp;
     }
 
     //==============================================================================
@@ -71,6 +81,10 @@ namespace SignalStages
 
     inline constexpr float limiterKnee = 0.92f;
 
+    // In single precision the curve rounds to exactly 1 from a magnitude of about 3.4 on;
+    // the output stays just below full scale instead.
+    inline constexpr float limiterCeiling = 0.99999994f;
+
     inline float softLimit (float o) noexcept
     {
         float magnitude = std::abs (o);
@@ -79,6 +93,7 @@ namespace SignalStages
             return o;
 
         magnitude = std::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
+        magnitude = juce::jmin (magnitude, limiterCeiling);
         return o < 0.0f ? -magnitude : magnitude;
     }
 
@@ -93,6 +108,34 @@ namespace SignalStages
 
         const float compressed = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
         return std::pow (10.0f, (compressed - level) * 0.05f);
+    }
+
+    //==============================================================================
+    // Read-position movement: a leaky random walk that stays inside (-1, 1), and a wow
+    // whose depth is swayed by a slower oscillator.
+    inline float advancePhase (float phase, float increment) noexcept
+    {
+        phase += increment;
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    }
+
+    inline float nextDrift (float drift, float random) noexcept
+    {
+        return (drift + (2.0f * random - 1.0f) * 0.001f) * 0.999f;
+    }
+
+    inline float driftDisplacement (float drift, float gritAmount) noexcept
+    {
+        return drift * gritAmount * 2.5f;
+    }
+
+    inline constexpr float maximumWowSamples = 150.0f;
+
+    // Never more than 80 % of the tap distance, so the wow cannot swing the read point past the write point.
+    inline float wowDisplacement (float mainPhase, float swayPhase, float tapDistance, float depthLimit) noexcept
+    {
+        const float depth = juce::jmin (maximumWowSamples, tapDistance * 0.8f, depthLimit);
+        return (std::sin (twoPi * swayPhase) * 0.35f + 0.65f) * std::sin (twoPi * mainPhase) * depth;
     }
 
     //==============================================================================

@@ -1,0 +1,153 @@
+#include "AudioTestSupport.h"
+#include "DiffuserStage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    constexpr float sampleRate = 48000.0f;
+
+    std::vector<float> impulseResponse (DiffuserStage& stage, float gain, int length)
+    {
+        std::vector<float> response;
+
+        for (int n = 0; n < length; ++n)
+            response.push_back (stage.process (n == 0 ? 1.0f : 0.0f, gain, sampleRate));
+
+        return response;
+    }
+
+    // Energy-weighted centre of a stretch of the response.
+    float centreOfEnergy (const std::vector<float>& response, int start, int end)
+    {
+        double weighted = 0.0, total = 0.0;
+
+        for (int n = start; n < end; ++n)
+        {
+            const double energy = (double) response[(size_t) n] * response[(size_t) n];
+            weighted += energy * n;
+            total += energy;
+        }
+
+        return (float) (weighted / total);
+    }
+
+    bool sameState (const DiffuserChain& a, const DiffuserChain& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].buffer != b[i].buffer || a[i].writeIndex != b[i].writeIndex || a[i].phase != b[i].phase)
+                return false;
+
+        return true;
+    }
+}
+
+TEST (Diffuser, PreparesFourStagesOfFixedLengthAndRate)
+{
+    DiffuserChain chain;
+    Diffuser::prepare (chain);
+
+    const std::pair<int, float> settings[] { { 557, 0.35f }, { 893, 0.57f }, { 1123, 0.79f }, { 1399, 1.11f } };
+
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        EXPECT_EQ (chain[i].length, settings[i].first);
+        EXPECT_EQ (chain[i].buffer, std::vector<float> ((size_t) settings[i].first, 0.0f));
+        EXPECT_FLOAT_EQ (chain[i].rate, settings[i].second);
+        EXPECT_EQ (chain[i].writeIndex, 0);
+        EXPECT_EQ (chain[i].phase, 0.0f);
+    }
+}
+
+TEST (Diffuser, StageAnswersAnImpulseWithMinusGainThenEchoesHalfItsLengthApart)
+{
+    DiffuserStage stage;
+    stage.prepare (557, 0.35f);
+    const auto response = impulseResponse (stage, 0.62f, 1200);
+
+    EXPECT_EQ (response[0], -0.62f);
+    EXPECT_NEAR (centreOfEnergy (response, 1, 420), 278.5f, 1.0f);
+    EXPECT_NEAR (centreOfEnergy (response, 420, 700), 557.0f, 2.0f);
+    EXPECT_NEAR (centreOfEnergy (response, 700, 980), 835.5f, 3.0f);
+
+    // Between the echoes the stage is silent.
+    for (int n = 1; n < 270; ++n)
+        ASSERT_EQ (response[(size_t) n], 0.0f) << n;
+}
+
+TEST (Diffuser, StageWithoutMemoryPassesItsInput)
+{
+    DiffuserStage stage;
+    EXPECT_EQ (stage.process (0.3f, 0.62f, sampleRate), 0.3f);
+    EXPECT_EQ (stage.phase, 0.0f);
+}
+
+TEST (Diffuser, ChainGainFollowsDiffusion)
+{
+    for (const float diffusion : { 1.0f, 0.5f })
+    {
+        DiffuserChain chain;
+        Diffuser::prepare (chain);
+        const float g = diffusion * 0.62f;
+        EXPECT_NEAR (Diffuser::process (chain, 1.0f, diffusion, sampleRate), g * g * g * g, 1.0e-7f) << diffusion;
+    }
+}
+
+TEST (Diffuser, IsBypassedExactlyAtOneThousandthAndBelow)
+{
+    DiffuserChain chain;
+    Diffuser::prepare (chain);
+    const auto untouched = chain;
+
+    for (const float diffusion : { 0.0f, 0.0005f, 0.001f })
+    {
+        EXPECT_EQ (Diffuser::process (chain, 0.25f, diffusion, sampleRate), 0.25f);
+        EXPECT_TRUE (sameState (chain, untouched)) << diffusion;
+    }
+
+    EXPECT_NE (Diffuser::process (chain, 0.25f, 0.0011f, sampleRate), 0.25f);
+    EXPECT_FALSE (sameState (chain, untouched));
+}
+
+TEST (Diffuser, TurnedDownItFreezesAndTurnedUpItContinues)
+{
+    DiffuserChain paused, continuous;
+    Diffuser::prepare (paused);
+    Diffuser::prepare (continuous);
+    const auto input = AudioTestSupport::noise (1, 6000, 21);
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        Diffuser::process (paused, input.getSample (0, n), 0.8f, sampleRate);
+        Diffuser::process (continuous, input.getSample (0, n), 0.8f, sampleRate);
+    }
+
+    const auto frozen = paused;
+
+    for (int n = 0; n < 5000; ++n)
+        Diffuser::process (paused, 0.5f, 0.0f, sampleRate);
+
+    EXPECT_TRUE (sameState (paused, frozen));
+
+    for (int n = 3000; n < 6000; ++n)
+        ASSERT_EQ (Diffuser::process (paused, input.getSample (0, n), 0.8f, sampleRate),
+                   Diffuser::process (continuous, input.getSample (0, n), 0.8f, sampleRate)) << n;
+}
+
+TEST (Diffuser, StereoProcessorDiffusesBothChannelsAlike)
+{
+    using namespace AudioTestSupport;
+    auto processor = makePreparedProcessor (2, { { "diffusion", 1.0f }, { "feedback", 0.6f } });
+
+    // The same signal on both sides stays the same on both sides.
+    auto signal = noise (1, 9600, 4);
+    juce::AudioBuffer<float> stereo (2, 9600);
+    stereo.copyFrom (0, 0, signal, 0, 0, 9600);
+    stereo.copyFrom (1, 0, signal, 0, 0, 9600);
+    process (*processor, stereo);
+
+    EXPECT_TRUE (sameState (ProcessorTestAccess::firstChannelDiffuser (*processor),
+                            ProcessorTestAccess::otherChannelsDiffuser (*processor)));
+    EXPECT_EQ (stereo.getMagnitude (0, 0, 9600), stereo.getMagnitude (1, 0, 9600));
+    EXPECT_GT (ProcessorTestAccess::firstChannelDiffuser (*processor)[3].phase, 0.0f);
+}

@@ -1,0 +1,329 @@
+#include "AudioTestSupport.h"
+#include "SignalStages.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace AudioTestSupport;
+using Access = ProcessorTestAccess;
+
+namespace
+{
+    const float minusTenDecibels = juce::Decibels::decibelsToGain (-10.0f);
+
+    // Only the wet signal reaches the output, read straight from the line without feedback.
+    Settings plainTap (float delayMs)
+    {
+        return combine (transparentLoop(), { { "feedback", 0.0f }, { "delayTime", delayMs } });
+    }
+
+    juce::AudioBuffer<float> slowlyRising (int numChannels, int numSamples, float start, float slopePerFrame)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < numSamples; ++n)
+                buffer.setSample (c, n, start + slopePerFrame * (float) n);
+
+        return buffer;
+    }
+
+    // A ramp goes through the plain tap; how far its output lags tells the read displacement.
+    std::pair<float, float> readDisplacementRange (const Settings& settings, double sampleRate, float delayMs)
+    {
+        const int numSamples = (int) sampleRate;
+        const float slope = 0.5f / (float) numSamples;
+        auto processor = makePreparedProcessor (1, combine (plainTap (delayMs), settings), sampleRate);
+
+        auto signal = slowlyRising (1, numSamples, 0.0f, slope);
+        process (*processor, signal);
+
+        const float tapDistance = delayMs * 0.001f * (float) sampleRate;
+        float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+
+        for (int n = numSamples / 8; n < numSamples; ++n)
+        {
+            const float displacement = signal.getSample (0, n) / slope - ((float) n - tapDistance);
+            lowest = juce::jmin (lowest, displacement);
+            highest = juce::jmax (highest, displacement);
+        }
+
+        return { lowest, highest };
+    }
+}
+
+//==============================================================================
+class ProcessorSuppression : public ::testing::TestWithParam<std::pair<float, float>> {};
+
+TEST_P (ProcessorSuppression, SteadyMinusTenDecibelsSettlesAtItsGain)
+{
+    const auto [depth, expectedGain] = GetParam();
+    auto processor = makePreparedProcessor (2, combine (plainTap (10.0f), { { "duckDepth", depth } }));
+
+    auto signal = constant (2, 48000, minusTenDecibels);
+    process (*processor, signal);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR (signal.getSample (c, 47999) / minusTenDecibels, expectedGain, expectedGain * 1.0e-3f) << depth;
+}
+
+INSTANTIATE_TEST_SUITE_P (ProcessorSuppressionDepths, ProcessorSuppression,
+                          ::testing::Values (std::pair { 1.0f, 0.112202f }, std::pair { 0.5f, 0.149250f },
+                                             std::pair { 0.25f, 0.286512f }, std::pair { 0.0f, 1.0f }));
+
+TEST (ProcessorSuppression, EnvelopeHoldsFiftyMillisecondsThenReleases)
+{
+    auto processor = makePreparedProcessor (1, combine (plainTap (10.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
+
+    // A rising level keeps every frame above the envelope, so the hold restarts up to the last one.
+    auto playing = slowlyRising (1, 9600, 0.3f, 1.0e-6f);
+    process (*processor, playing);
+    const float heldEnvelope = Access::duckingEnvelope (*processor);
+    ASSERT_EQ (Access::duckingHoldCounter (*processor), 2400);
+
+    auto frame = silence (1, 1);
+
+    for (int n = 0; n < 2400; ++n)
+    {
+        process (*processor, frame);
+        ASSERT_EQ (Access::duckingEnvelope (*processor), heldEnvelope) << n;
+    }
+
+    process (*processor, frame);
+    EXPECT_LT (Access::duckingEnvelope (*processor), heldEnvelope);
+
+    // With "release" at 1 ms, 5 ms are five time constants.
+    auto fiveMilliseconds = silence (1, 240);
+    process (*processor, fiveMilliseconds);
+    EXPECT_LT (Access::duckingEnvelope (*processor), heldEnvelope * 0.01f);
+}
+
+TEST (ProcessorSuppression, RepeatsComeBackUpOnlyAfterTheHold)
+{
+    auto processor = makePreparedProcessor (1, combine (plainTap (200.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
+
+    constexpr int inputEnd = 24000;
+    auto signal = slowlyRising (1, 33600, 0.3f, 1.0e-6f);
+    signal.clear (0, inputEnd, 33600 - inputEnd);
+    process (*processor, signal);
+
+    const float early = signal.getSample (0, inputEnd + 100);
+    EXPECT_NEAR (signal.getSample (0, inputEnd + 2300) / early, 1.0f, 0.02f);
+    EXPECT_GT (signal.getSample (0, inputEnd + 2600) / early, 8.0f);
+}
+
+TEST (ProcessorSuppression, StereoKeysOnTheLouderChannel)
+{
+    auto processor = makePreparedProcessor (2, plainTap (10.0f));
+    auto signal = constant (2, 9600, 0.1f);
+    juce::FloatVectorOperations::fill (signal.getWritePointer (1), -0.3f, 9600);
+    process (*processor, signal);
+
+    EXPECT_NEAR (Access::duckingEnvelope (*processor), 0.3f, 1.0e-4f);
+}
+
+//==============================================================================
+TEST (ProcessorToneEnvelope, FullScaleOpensTheLowPassBy5600HertzTimesTheDelayFactor)
+{
+    for (const float delayMs : { 0.1f, 4000.0f })
+    {
+        auto processor = makePreparedProcessor (2, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
+        auto signal = constant (2, 24000, 1.0f);
+        process (*processor, signal);
+
+        const float kD = SignalStages::delayFactor (delayMs);
+        EXPECT_NEAR (Access::lowPassCutoff (*processor), (1000.0f + 5600.0f) * kD, 0.5f) << delayMs;
+    }
+}
+
+TEST (ProcessorToneEnvelope, DecaysWithAQuarterSecondTimeConstantBackToTheStaticCutoff)
+{
+    // The repeat of the loud part comes back only after the envelope has been measured.
+    constexpr float delayMs = 1000.0f;
+    auto processor = makePreparedProcessor (1, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
+    auto loud = constant (1, 4800, 1.0f);
+    process (*processor, loud);
+
+    const float start = Access::toneEnvelope (*processor);
+    auto quiet = silence (1, 12000);
+    process (*processor, quiet);
+    EXPECT_NEAR (Access::toneEnvelope (*processor) / start, std::exp (-1.0f), 2.0e-3f);
+
+    auto longQuiet = silence (1, 240000);
+    process (*processor, longQuiet);
+    EXPECT_NEAR (Access::lowPassCutoff (*processor), 1000.0f * SignalStages::delayFactor (delayMs), 0.01f);
+}
+
+TEST (ProcessorToneEnvelope, CutoffsStayInsideTheirClamps)
+{
+    const struct { const char* what; double sampleRate; Settings settings; float level, expectedLowPass, expectedHighPass; } cases[] {
+        { "floor", 48000.0, { { "cutoff", 20.0f }, { "grit", 1.0f }, { "delayTime", 8000.0f }, { "hpCutoff", 20.0f } },
+          0.0f, 20.0f, 20.0f },
+        { "ceiling", 48000.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 20000.0f, 8000.0f },
+        { "low rate", 22050.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 9922.5f, 8000.0f },
+        { "very low rate", 16000.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 7200.0f, 7200.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePreparedProcessor (1, combine (plainTap (10.0f), c.settings), c.sampleRate);
+        auto signal = constant (1, 9600, c.level);
+        process (*processor, signal);
+
+        EXPECT_FLOAT_EQ (Access::lowPassCutoff (*processor), c.expectedLowPass) << c.what;
+        EXPECT_FLOAT_EQ (Access::highPassCutoff (*processor), c.expectedHighPass) << c.what;
+    }
+}
+
+//==============================================================================
+TEST (ProcessorReadPosition, WowDepthIsItsSmallestLimitInSamples)
+{
+    const Settings fullWow { { "wowDepth", 1.0f }, { "wowSpeed", 6.0f } };
+    const struct { const char* what; Settings settings; double sampleRate; float delayMs, limit; } cases[] {
+        { "full depth", fullWow, 48000.0, 100.0f, 150.0f },
+        { "same samples at 96 kHz", fullWow, 96000.0, 100.0f, 150.0f },
+        { "default depth", { { "wowDepth", 0.15f }, { "wowSpeed", 6.0f } }, 48000.0, 100.0f, 22.5f },
+        { "short tap", fullWow, 48000.0, 0.21f, 0.21f * 48.0f * 0.8f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto [lowest, highest] = readDisplacementRange (c.settings, c.sampleRate, c.delayMs);
+        EXPECT_LE (highest, c.limit + 0.5f) << c.what;
+        EXPECT_GE (lowest, -c.limit - 0.5f) << c.what;
+        EXPECT_GT (highest, c.limit * 0.95f) << c.what;
+        EXPECT_LT (lowest, -c.limit * 0.95f) << c.what;
+    }
+}
+
+TEST (ProcessorReadPosition, WithoutWowOrGritTheTapIsExact)
+{
+    const auto [lowest, highest] = readDisplacementRange ({ { "wowDepth", 0.0f } }, 48000.0, 100.0f);
+    EXPECT_NEAR (lowest, highest, 0.05f) << "only rounding of the read position";
+}
+
+TEST (ProcessorReadPosition, WowPhasesAdvanceAtTheSpeedAndItsSway)
+{
+    auto processor = makePreparedProcessor (2, { { "wowSpeed", 6.0f } });
+    auto signal = silence (2, 4000);
+    process (*processor, signal);
+
+    const auto phases = Access::wowPhases (*processor);
+    EXPECT_NEAR (phases[0], 0.5f, 5.0e-4f);
+    EXPECT_NEAR (phases[1], 4000.0f * 6.0f * 0.163f / 48000.0f, 1.0e-4f);
+}
+
+TEST (ProcessorReadPosition, DriftStaysBoundedAndFollowsTheSeed)
+{
+    auto first = makePreparedProcessor (1);
+    auto second = makePreparedProcessor (1);
+    auto reseeded = makePreparedProcessor (1);
+    ProcessorTestAccess::seedDrift (*reseeded, 99);
+
+    float largest = 0.0f;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        auto a = silence (1, 512), b = silence (1, 512), c = silence (1, 512);
+        process (*first, a);
+        process (*second, b);
+        process (*reseeded, c);
+        largest = juce::jmax (largest, std::abs (Access::driftValue (*first)));
+    }
+
+    EXPECT_LT (largest, 1.0f);
+    EXPECT_GT (largest, 0.0f);
+    EXPECT_EQ (Access::driftValue (*first), Access::driftValue (*second));
+    EXPECT_NE (Access::driftValue (*first), Access::driftValue (*reseeded));
+}
+
+//==============================================================================
+// Loop stages after the low-pass reach the first repeat only through the tone envelope.
+struct RepeatShapingCase
+{
+    const char* what;
+    Settings plain, shaped;
+};
+
+class ProcessorRepeatShaping : public ::testing::TestWithParam<RepeatShapingCase> {};
+
+TEST_P (ProcessorRepeatShaping, ChangesTheSecondRepeatFarMoreThanTheFirst)
+{
+    const auto& c = GetParam();
+    const Settings base { { "delayTime", 100.0f }, { "feedback", 0.8f }, { "grit", 0.0f }, { "wowDepth", 0.0f },
+                          { "cutoff", 4000.0f }, { "dryWet", 1.0f } };
+
+    const auto render = [&] (const Settings& settings)
+    {
+        auto processor = makePreparedProcessor (1, combine (base, settings));
+        auto signal = noise (1, 16000, 17, 0.5f);
+        signal.clear (0, 480, 16000 - 480);
+        process (*processor, signal);
+        return signal;
+    };
+
+    const auto plain = render (c.plain), shaped = render (c.shaped);
+    const float first = relativeDifference (plain, shaped, 0, 4800, 600);
+    const float second = relativeDifference (plain, shaped, 0, 9600, 1600);
+
+    EXPECT_LT (first, 0.1f) << c.what;
+    EXPECT_GT (second, 0.3f) << c.what;
+    EXPECT_GT (second, first * 5.0f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ProcessorRepeatShapingStages, ProcessorRepeatShaping,
+    ::testing::Values (RepeatShapingCase { "bright", { { "hpCutoff", 35.0f } }, { { "hpCutoff", 3000.0f } } },
+                       RepeatShapingCase { "diffusion", { { "diffusion", 0.0f } }, { { "diffusion", 1.0f } } },
+                       RepeatShapingCase { "damping", { { "diffusion", 0.3f }, { "damping", 20000.0f } },
+                                           { { "diffusion", 0.3f }, { "damping", 300.0f } } }));
+
+TEST (ProcessorRepeatShaping, DampingIsSilentWithoutDiffusion)
+{
+    const auto render = [] (float damping)
+    {
+        auto processor = makePreparedProcessor (2, { { "diffusion", 0.0f }, { "damping", damping }, { "feedback", 0.8f } });
+        auto signal = noise (2, 24000, 23);
+        process (*processor, signal);
+        return signal;
+    };
+
+    EXPECT_TRUE (bitIdentical (render (20000.0f), render (200.0f)));
+}
+
+//==============================================================================
+TEST (ProcessorOutput, DryOnlyStillSoftLimitsPeaks)
+{
+    auto processor = makePreparedProcessor (2, { { "dryWet", 0.0f }, { "feedback", 0.9f } });
+    const auto input = noise (2, 9600, 31, 1.5f);
+    auto output = input;
+    process (*processor, output);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < input.getNumSamples(); ++n)
+            ASSERT_EQ (output.getSample (c, n), SignalStages::softLimit (input.getSample (c, n))) << c << ", " << n;
+}
+
+TEST (ProcessorOutput, NonFiniteInputSamplesAreTreatedAsSilence)
+{
+    const Settings busy { { "grit", 0.7f }, { "diffusion", 0.6f }, { "duckDepth", 0.8f }, { "feedback", 0.9f },
+                          { "delayTime", 3.0f }, { "width", 0.5f } };
+    auto hostile = noise (2, 9600, 41);
+    auto clean = hostile;
+    const float nonFinite[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+
+    for (int n = 100; n < 9600; n += 997)
+    {
+        hostile.setSample (n % 2, n, nonFinite[(size_t) n % 3]);
+        clean.setSample (n % 2, n, 0.0f);
+    }
+
+    auto a = makePreparedProcessor (2, busy);
+    auto b = makePreparedProcessor (2, busy);
+    process (*a, hostile);
+    process (*b, clean);
+
+    EXPECT_TRUE (bitIdentical (hostile, clean));
+}

@@ -1,0 +1,247 @@
+#include "SignalStages.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace ss = SignalStages;
+
+//==============================================================================
+TEST (SignalStageGrit, FullAmountDrivesBlendsAndTrims)
+{
+    const auto shape = ss::gritShape (1.0f);
+    EXPECT_FLOAT_EQ (shape.drive, 6.5f);
+    EXPECT_FLOAT_EQ (shape.blend, 0.82f);
+    EXPECT_FLOAT_EQ (shape.makeUp, 0.88f);
+
+    const auto none = ss::gritShape (0.0f);
+    EXPECT_FLOAT_EQ (none.drive, 1.0f);
+    EXPECT_FLOAT_EQ (none.blend, 0.45f);
+    EXPECT_FLOAT_EQ (none.makeUp, 1.0f);
+}
+
+TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
+{
+    EXPECT_NEAR (ss::gritCurve (-1.0f), -0.5f, 1.0e-6f);
+    EXPECT_NEAR (ss::gritCurve (1.0f), 0.761594f, 1.0e-6f);
+
+    // The negative half starts with slope 2/pi, the positive half with slope 1.
+    EXPECT_NEAR (ss::gritCurve (-1.0e-4f) / -1.0e-4f, 0.63662f, 1.0e-4f);
+    EXPECT_NEAR (ss::gritCurve (1.0e-4f) / 1.0e-4f, 1.0f, 1.0e-4f);
+
+    for (const float t : { 1.0e3f, 1.0e30f, std::numeric_limits<float>::max() })
+    {
+        EXPECT_LE (ss::gritCurve (t), 1.0f);
+        EXPECT_GE (ss::gritCurve (-t), -1.0f);
+    }
+}
+
+TEST (SignalStageGrit, ShapesTheTapByAmount)
+{
+    const struct { float y, amount, expected; } cases[] {
+        { 0.5f, 1.0f, 0.798633f }, { -0.5f, 1.0f, -0.663674f }, { 0.2f, 0.41f, 0.403176f },
+        { -1.0f, 0.5f, -0.840972f }, { 1.0f, 0.5f, 0.939340f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (ss::grit (c.y, c.amount), c.expected, 2.0e-6f) << c.y << " at " << c.amount;
+}
+
+TEST (SignalStageGrit, IsTransparentUpToATenthOfAPercent)
+{
+    for (const float y : { -0.7f, 0.3f, 1.5f })
+    {
+        EXPECT_EQ (ss::grit (y, 0.0f), y);
+        EXPECT_EQ (ss::grit (y, 0.001f), y);
+        EXPECT_NE (ss::grit (y, 0.0011f), y);
+    }
+}
+
+//==============================================================================
+TEST (SignalStageCutoff, DelayFactorRunsFromOneToThirtyFivePercent)
+{
+    EXPECT_FLOAT_EQ (ss::delayFactor (0.1f), 1.0f);
+    EXPECT_NEAR (ss::delayFactor (8000.0f), 0.35f, 1.0e-6f);
+    EXPECT_NEAR (ss::delayFactor (4000.05f), 0.675f, 1.0e-6f);
+}
+
+TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
+{
+    const struct { const char* what; float delayMs, cutoff, grit, envelope, expected; } cases[] {
+        { "static", 0.1f, 1000.0f, 0.0f, 0.0f, 1000.0f },
+        { "longest delay", 8000.0f, 1000.0f, 0.0f, 0.0f, 350.0f },
+        { "full grit", 0.1f, 1000.0f, 1.0f, 0.0f, 700.0f },
+        { "full envelope", 0.1f, 1000.0f, 0.0f, 1.0f, 6600.0f },
+        { "envelope share follows the delay factor", 8000.0f, 1000.0f, 0.0f, 1.0f, 350.0f + 1960.0f },
+        { "everything", 8000.0f, 20.0f, 1.0f, 0.0f, 4.9f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (ss::lowpassCutoff (c.delayMs, c.cutoff, c.grit, c.envelope), c.expected, c.expected * 1.0e-5f) << c.what;
+}
+
+TEST (SignalStageCutoff, StaysBelowHalfTheSampleRateWhereTheFullBandWouldNot)
+{
+    EXPECT_EQ (ss::maximumLoopCutoff (44100.0f), 20000.0f);
+    EXPECT_EQ (ss::maximumLoopCutoff (192000.0f), 20000.0f);
+
+    for (const float sampleRate : { 22050.0f, 32000.0f, 40000.0f, 44000.0f })
+    {
+        EXPECT_LT (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.5f);
+        EXPECT_GE (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.4f) << "the filter should still reach high";
+    }
+}
+
+//==============================================================================
+TEST (SignalStageDamping, CoefficientFollowsTheCornerAndIsClamped)
+{
+    const struct { float dampingHz, sampleRate, expected; } cases[] {
+        { 20000.0f, 48000.0f, 0.072949f }, { 200.0f, 48000.0f, 0.974160f },
+        { 200.0f, 192000.0f, 0.99f }, { 20000.0f, 22050.0f, 0.01f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (ss::dampingCoefficient (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
+            << c.dampingHz << " Hz at " << c.sampleRate;
+}
+
+TEST (SignalStageFeedback, ShaperNeverExceedsPointNineEight)
+{
+    for (const float h : { 1.0f, 10.0f, 1.0e6f, std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_LE (std::abs (ss::feedbackShaper (h, 0.99f)), 0.98f);
+        EXPECT_LE (std::abs (ss::feedbackShaper (-h, 0.99f)), 0.98f);
+    }
+
+    EXPECT_EQ (ss::feedbackShaper (0.8f, 0.0f), 0.0f);
+}
+
+//==============================================================================
+TEST (SignalStageOutput, MixDucksOnlyTheWetPart)
+{
+    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.0f, 0.1f), 0.4f);
+    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 1.0f, 0.5f), 0.4f);
+    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.25f, 0.5f), 0.1f + 0.3f);
+}
+
+TEST (SignalStageOutput, LimiterBendsAboveTheKneeAndKeepsTheSign)
+{
+    const std::pair<float, float> cases[] { { 0.95f, 0.927181f }, { 1.5f, 0.995218f }, { 2.0f, 0.999755f } };
+
+    for (const auto& [input, expected] : cases)
+    {
+        EXPECT_NEAR (ss::softLimit (input), expected, 1.0e-6f) << input;
+        EXPECT_NEAR (ss::softLimit (-input), -expected, 1.0e-6f) << -input;
+    }
+
+    for (const float untouched : { 0.0f, 0.5f, -0.91f, 0.92f, -0.92f })
+        EXPECT_EQ (ss::softLimit (untouched), untouched);
+}
+
+TEST (SignalStageOutput, LimiterIsContinuousAtTheKneeWithSlopeOfAQuarter)
+{
+    const float justAbove = std::nextafter (0.92f, 1.0f);
+    EXPECT_NEAR (ss::softLimit (justAbove), 0.92f, 1.0e-6f);
+    EXPECT_NEAR ((ss::softLimit (0.921f) - 0.92f) / 0.001f, 0.24f, 1.0e-3f);
+}
+
+TEST (SignalStageOutput, LimiterNeverReachesFullScale)
+{
+    for (const float o : { 1.0f, 3.3f, 3.5f, 10.0f, 1.0e30f, std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_LT (ss::softLimit (o), 1.0f) << o;
+        EXPECT_GT (ss::softLimit (-o), -1.0f) << -o;
+    }
+}
+
+//==============================================================================
+TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
+{
+    const float minusTenDecibels = juce::Decibels::decibelsToGain (-10.0f);
+    const struct { float depth, expectedGain, expectedDecibels; } cases[] {
+        { 1.0f, 0.112202f, -19.0f }, { 0.5f, 0.149250f, -16.5217f }, { 0.25f, 0.286512f, -10.8571f }, { 0.0f, 1.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float gain = ss::duckingGain (minusTenDecibels, c.depth);
+        EXPECT_NEAR (gain, c.expectedGain, 1.0e-5f) << c.depth;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), c.expectedDecibels, 1.0e-3f) << c.depth;
+    }
+}
+
+TEST (SignalStageDucking, NothingAtOrBelowTheThresholdAndNothingAtDepthZero)
+{
+    for (const float envelope : { 0.0f, 1.0e-6f, 0.01f, 0.0316f })
+        EXPECT_EQ (ss::duckingGain (envelope, 1.0f), 1.0f) << envelope;
+
+    for (const float envelope : { 0.05f, 0.5f, 1.0f, 4.0f })
+        EXPECT_NEAR (ss::duckingGain (envelope, 0.0f), 1.0f, 1.0e-6f) << envelope;
+}
+
+//==============================================================================
+TEST (SignalStageDrift, RandomWalkStaysInsideTheUnitInterval)
+{
+    // The walk is pushed in one direction at every step, its worst case.
+    const float largestRandom = std::nextafter (1.0f, 0.0f);
+
+    for (const float random : { 0.0f, largestRandom })
+    {
+        float drift = 0.0f;
+
+        for (int step = 0; step < 100000; ++step)
+            drift = ss::nextDrift (drift, random);
+
+        EXPECT_LT (std::abs (drift), 1.0f);
+        EXPECT_GT (std::abs (drift), 0.99f) << "should settle at its bound of 0.999";
+        EXPECT_LE (std::abs (ss::driftDisplacement (drift, 1.0f)), 2.5f);
+        EXPECT_EQ (ss::driftDisplacement (drift, 0.0f), 0.0f);
+    }
+}
+
+TEST (SignalStageWow, DepthIsTheSmallestOfItsThreeLimits)
+{
+    // At a quarter of the main cycle with the sway at its peak the displacement is the full limit.
+    const struct { float tapDistance, depthLimit, expected; } cases[] {
+        { 48000.0f, 150.0f, 150.0f }, { 48000.0f, 22.5f, 22.5f }, { 10.0f, 150.0f, 8.0f },
+        { 100.0f, 60.0f, 60.0f }, { 4.8f, 150.0f, 3.84f }, { 1000.0f, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.25f, c.tapDistance, c.depthLimit), c.expected, c.expected * 1.0e-5f)
+            << c.tapDistance << ", " << c.depthLimit;
+
+    // The sway at its trough leaves 30 % of the depth.
+    EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.75f, 48000.0f, 150.0f), 45.0f, 1.0e-3f);
+    EXPECT_NEAR (ss::wowDisplacement (0.0f, 0.25f, 48000.0f, 150.0f), 0.0f, 1.0e-4f);
+}
+
+TEST (SignalStageWow, PhaseWrapsBelowOne)
+{
+    EXPECT_FLOAT_EQ (ss::advancePhase (0.25f, 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ (ss::advancePhase (0.75f, 0.25f), 0.0f);
+    EXPECT_FLOAT_EQ (ss::advancePhase (0.9f, 0.2f), 0.9f + 0.2f - 1.0f);
+}
+
+//==============================================================================
+TEST (SignalStageDelayLine, ReadPositionIsWrappedIntoTheLine)
+{
+    const struct { float position, expected; } cases[] {
+        { -1.0f, 9.0f }, { -25.5f, 4.5f }, { 10.0f, 0.0f }, { 23.25f, 3.25f }, { -1.0e-9f, 0.0f }, { 3.0f, 3.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (ss::wrapPosition (c.position, 10), c.expected) << c.position;
+}
+
+TEST (SignalStageDelayLine, InterpolatesBetweenNeighboursAndAcrossTheEnd)
+{
+    const float line[] { 0.0f, 1.0f, 3.0f, -1.0f };
+
+    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.5f), 2.0f);
+    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 2.25f), 2.0f);
+    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 3.5f), -0.5f);
+}
