@@ -21,15 +21,9 @@ done
 
 source "$repo_dir/scripts/lib/throwaway-home.sh"
 
-display_file="$THROWAWAY_HOME/display"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3> "$display_file" > "$THROWAWAY_HOME/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2> /dev/null || true; rm -rf "$THROWAWAY_HOME"' EXIT
-for _ in $(seq 1 50); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$display_file")"
+source "$repo_dir/scripts/lib/virtual-display.sh"
+start_virtual_display
+trap 'stop_virtual_display; rm -rf "$THROWAWAY_HOME"' EXIT
 
 settings_file="$XDG_CONFIG_HOME/Brackwater.settings"
 problems=0

@@ -1,0 +1,43 @@
+# Sourced by install.sh and test.sh: the Debian 12 packages each command needs, and a function
+# that installs those that are missing. README.md says why each one is there.
+
+# Building the plug-in, the standalone program and brackwater-render.
+build_packages=(
+    g++ cmake ninja-build ccache pkg-config  # compiler and build tools; ccache makes rebuilds fast
+    juce-modules-source                      # JUCE 7.0.5: its modules, CMake support and juceaide;
+                                             # it pulls in the X11, ALSA, FreeType and GTK headers
+    libgtest-dev libgmock-dev libbenchmark-dev  # the build's configure step also sets up the
+                                                # tests and benchmarks, so it needs them present
+)
+
+# The main job: a generated phrase to render, and a font for the picture's labels.
+main_job_packages=(
+    sox                # synthesises the demo phrase
+    fonts-dejavu-core  # the font JUCE finds for the waveform picture's labels
+)
+
+# Everything the test suite runs.
+test_packages=(
+    "${build_packages[@]}" "${main_job_packages[@]}"
+    xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
+    lilv-utils          # lv2ls and lv2info: an LV2 host library's view of the bundle
+    ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test
+    clang-14 libclang-rt-14-dev  # the sanitizer builds and the fuzzers
+)
+
+# Installs whichever of the named packages are missing (apt-get update only when some are).
+install_missing_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        echo "All $# packages needed are installed."
+        return 0
+    fi
+    echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
