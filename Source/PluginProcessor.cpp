@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 #include "SignalStages.h"
 #include "StateDocument.h"
 
@@ -78,7 +79,7 @@ double BrackwaterAudioProcessor::getTailLengthSeconds() const { return 2.0; }
 bool BrackwaterAudioProcessor::acceptsMidi() const { return false; }
 bool BrackwaterAudioProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* BrackwaterAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* BrackwaterAudioProcessor::createEditor() { return new BrackwaterAudioProcessorEditor (*this); }
 bool BrackwaterAudioProcessor::hasEditor() const { return true; }
 
 // VST3 hosts reject a program list entry without a name, so the one program has one.
