@@ -6,7 +6,7 @@ OfflineRenderer::OfflineRenderer (juce::AudioPluginInstance& pluginToRun, double
 }
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, int tailSamples,
-                                                  FixedTempoPlayHead* playHead, ProgressBar& progress)
+                                                  FixedTempoPlayHead* playHead, const ProgressCallback& progress)
 {
     const auto totalSamples = input.getNumSamples() + tailSamples;
     const auto numChannels = juce::jmax (input.getNumChannels(),
@@ -36,12 +36,13 @@ juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>
 
         plugin.processBlock (block, noMidi);
         noMidi.clear();
-        progress.show ((double) (start + length) / (double) totalSamples);
+
+        if (progress != nullptr)
+            progress ((double) (start + length) / (double) totalSamples);
     }
 
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
-    progress.finish();
 
     audio.setSize (input.getNumChannels(), totalSamples, true);
     return audio;

@@ -132,7 +132,9 @@ namespace RenderJob
 
         ProgressBar progress;
         OfflineRenderer renderer (*plugin, sampleRate, options.blockSize);
-        const auto output = renderer.render (input.samples, tailSamples, playHead ? &*playHead : nullptr, progress);
+        const auto output = renderer.render (input.samples, tailSamples, playHead ? &*playHead : nullptr,
+                                             [&progress] (double fractionDone) { progress.show (fractionDone); });
+        progress.finish();
 
         juce::TemporaryFile audioFile (options.output, juce::TemporaryFile::useHiddenFile);
         AudioFiles::writeFloatWav (output, sampleRate, audioFile.getFile());
