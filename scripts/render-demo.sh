@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The main job: synthesises a short plucked phrase at 100 BPM, renders it through the installed
+# ~/.vst3/Brackwater.vst3 with the "Dub Echo" factory preset (synced to the phrase's tempo), and
+# draws the input and output waveforms one above the other.
+#   scripts/render-demo.sh [OUTPUT_FOLDER]          (default ~/brackwater-demo)
+set -euo pipefail
+
+repo_dir=$(cd "$(dirname "$0")/.." && pwd)
+source "$repo_dir/scripts/lib/install-layout.sh"
+
+out_dir=${1:-$HOME/brackwater-demo}
+render="$bin_install_dir/$render_install_name"
+plugin="$vst3_install_dir/Brackwater.vst3"
+preset="$repo_dir/presets/Dub Echo.bw"
+tempo=100
+notes=(A3 C4 E4 A4 G4 E4 D4 E4)
+note_seconds=0.3   # an eighth note at 100 BPM
+
+for needed in "$render" "$plugin"; do
+    if [ ! -e "$needed" ]; then
+        echo "render-demo: $needed is not installed; run scripts/install.sh first" >&2
+        exit 1
+    fi
+done
+
+mkdir -p "$out_dir"
+phrase="$out_dir/phrase.wav"
+rendered="$out_dir/phrase-dub-echo.wav"
+picture="$out_dir/phrase-dub-echo.png"
+
+note_dir=$(mktemp -d)
+trap 'rm -rf "$note_dir"' EXIT
+for i in "${!notes[@]}"; do
+    sox -n -r 48000 -b 24 -c 2 "$note_dir/$(printf '%02d' "$i").wav" \
+        synth "$note_seconds" pluck "${notes[$i]}" fade 0.002 "$note_seconds" 0.05 gain -9
+done
+sox "$note_dir"/*.wav "$phrase" pad 0 0.6
+
+"$render" --plugin "$plugin" --preset "$preset" --bpm "$tempo" --tail 4 --plot "$picture" "$phrase" "$rendered"
+
+echo
+echo "Brackwater's main job is done:"
+echo "  the phrase it played:  $phrase"
+echo "  through Dub Echo:      $rendered"
+echo "  both as waveforms:     $picture"

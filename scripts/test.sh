@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The test command: installs every package the tests need, builds everything in ./build, runs the
+# whole CTest suite on a virtual display of its own, then the sanitizer and fuzzer runs where the
+# project has them. Ends with one line "tests: N passed, N failed" and a non-zero status on any
+# failure.
+#   scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+source scripts/lib/virtual-display.sh
+
+install_missing_packages "${test_packages[@]}"
+
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKWATER_BUILD_TESTS=ON
+
+start_virtual_display
+trap stop_virtual_display EXIT
+
+passed=0
+failed=0
+
+ctest_log=$(mktemp /tmp/brackwater-ctest-XXXXXX)
+ctest --test-dir build --output-on-failure 2>&1 | tee "$ctest_log" || true
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" || true)
+rm -f "$ctest_log"
+if [ -n "$summary" ]; then
+    ctest_failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<< "$summary")
+    ctest_total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<< "$summary")
+    passed=$((passed + ctest_total - ctest_failed))
+    failed=$((failed + ctest_failed))
+else
+    echo "ctest ended without its summary line"
+    failed=$((failed + 1))
+fi
+
+stop_virtual_display
+
+for stage in run-sanitizers run-fuzzers; do
+    [ -f "scripts/$stage.sh" ] || continue
+    echo "=== scripts/$stage.sh"
+    if bash "scripts/$stage.sh"; then
+        passed=$((passed + 1))
+    else
+        echo "scripts/$stage.sh failed"
+        failed=$((failed + 1))
+    fi
+done
+
+echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
