@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: synthesises a short plucked phrase at 100 BPM, renders it through the installed
+# The main job: synthesises a short plucked phrase at 100 BPM (staccato notes a dotted quarter
+# apart, so that the repeats fall between them), renders it through the installed
 # ~/.vst3/Brackwater.vst3 with the "Dub Echo" factory preset (synced to the phrase's tempo), and
 # draws the input and output waveforms one above the other.
 #   scripts/render-demo.sh [OUTPUT_FOLDER]          (default ~/brackwater-demo)
@@ -13,8 +14,9 @@ render="$bin_install_dir/$render_install_name"
 plugin="$vst3_install_dir/Brackwater.vst3"
 preset="$repo_dir/presets/Dub Echo.bw"
 tempo=100
-notes=(A3 C4 E4 A4 G4 E4 D4 E4)
-note_seconds=0.3   # an eighth note at 100 BPM
+notes=(A3 C4 E4 G4 A4)
+note_seconds=0.2
+rest_seconds=0.7   # a note every dotted quarter (0.9 s); Dub Echo repeats every quarter (0.6 s)
 
 for needed in "$render" "$plugin"; do
     if [ ! -e "$needed" ]; then
@@ -32,9 +34,10 @@ note_dir=$(mktemp -d)
 trap 'rm -rf "$note_dir"' EXIT
 for i in "${!notes[@]}"; do
     sox -n -r 48000 -b 24 -c 2 "$note_dir/$(printf '%02d' "$i").wav" \
-        synth "$note_seconds" pluck "${notes[$i]}" fade 0.002 "$note_seconds" 0.05 gain -9
+        synth "$note_seconds" pluck "${notes[$i]}" fade 0.002 "$note_seconds" 0.05 gain -9 \
+        pad 0 "$rest_seconds"
 done
-sox "$note_dir"/*.wav "$phrase" pad 0 0.6
+sox "$note_dir"/*.wav "$phrase"
 
 "$render" --plugin "$plugin" --preset "$preset" --bpm "$tempo" --tail 4 --plot "$picture" "$phrase" "$rendered"
 
