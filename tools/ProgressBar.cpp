@@ -5,25 +5,21 @@
 
 namespace
 {
-    constexpr juce::uint32 silentMilliseconds = 1000;
+    constexpr double shortestShownSeconds = 1.0;
     constexpr juce::uint32 redrawMilliseconds = 100;
     constexpr int barWidth = 40;
 }
 
-ProgressBar::ProgressBar()
-    : onTerminal (isatty (STDERR_FILENO) != 0),
-      startTime (juce::Time::getMillisecondCounter())
+ProgressBar::ProgressBar (double renderSeconds)
+    : enabled (isatty (STDERR_FILENO) != 0 && renderSeconds > shortestShownSeconds)
 {
 }
 
 void ProgressBar::show (double fraction)
 {
-    if (! onTerminal)
-        return;
-
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (now - startTime < silentMilliseconds || now - lastDrawTime < redrawMilliseconds)
+    if (! enabled || (drawn && now - lastDrawTime < redrawMilliseconds))
         return;
 
     lastDrawTime = now;
@@ -32,7 +28,7 @@ void ProgressBar::show (double fraction)
 
 void ProgressBar::finish()
 {
-    if (! drawn)
+    if (! enabled)
         return;
 
     draw (1.0);

@@ -2,13 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
-// A one-line progress bar on stderr. It stays silent when stderr is not a terminal
-// and for renders that finish within about a second, so that scripts and short jobs
-// see clean output.
+// A one-line progress bar on stderr for renders of more than about a second of audio.
+// It stays silent when stderr is not a terminal, so that scripts see clean output.
 class ProgressBar
 {
 public:
-    ProgressBar();
+    explicit ProgressBar (double renderSeconds);
 
     void show (double fraction);
     void finish();
@@ -16,8 +15,7 @@ public:
 private:
     void draw (double fraction);
 
-    const bool onTerminal;
-    const juce::uint32 startTime;
+    const bool enabled;
     juce::uint32 lastDrawTime = 0;
     bool drawn = false;
 };

@@ -130,7 +130,7 @@ namespace RenderJob
 
         const auto tailSamples = tailLengthInSamples (options, *plugin, sampleRate, input.samples.getNumSamples());
 
-        ProgressBar progress;
+        ProgressBar progress ((input.samples.getNumSamples() + tailSamples) / sampleRate);
         OfflineRenderer renderer (*plugin, sampleRate, options.blockSize);
         const auto output = renderer.render (input.samples, tailSamples, playHead ? &*playHead : nullptr,
                                              [&progress] (double fractionDone) { progress.show (fractionDone); });

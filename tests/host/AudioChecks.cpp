@@ -16,6 +16,18 @@ namespace AudioChecks
         return peak;
     }
 
+    int onsetIndex (const juce::AudioBuffer<float>& audio, int channel)
+    {
+        const auto* samples = audio.getReadPointer (channel);
+        const auto threshold = 0.1f * std::abs (samples[peakIndex (audio, channel)]);
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (std::abs (samples[i]) >= threshold)
+                return i;
+
+        return -1;
+    }
+
     juce::AudioBuffer<float> impulse (int numChannels, int numSamples)
     {
         juce::AudioBuffer<float> audio (numChannels, numSamples);

@@ -1,0 +1,140 @@
+#include "AudioChecks.h"
+#include "BuiltPlugin.h"
+#include "RenderToolFixture.h"
+#include "WavFixtures.h"
+
+namespace
+{
+    constexpr int renderFailed = 1;
+    constexpr int badCommandLine = 2;
+
+    struct ErrorCase
+    {
+        const char* description;
+        juce::StringArray arguments; // {plugin}, {in}, {out} and {folder} stand for this test's paths
+        int exitCode;
+        const char* messageFragment;
+    };
+
+}
+
+class RenderError : public RenderToolTest, public ::testing::WithParamInterface<ErrorCase>
+{
+protected:
+    void SetUp() override
+    {
+        RenderToolTest::SetUp();
+        writeImpulse ("in.wav", 1, 48000.0, 0.1);
+        ASSERT_TRUE (file ("corrupt.wav").replaceWithText ("RIFF but nothing like a WAV file"));
+        WavFixtures::write (file ("three.wav"), AudioChecks::impulse (3, 480), 48000.0);
+        ASSERT_TRUE (file ("not-xml.bw").replaceWithText ("<PARAMETERS><PARAM id="));
+        ASSERT_TRUE (file ("foreign.bw").replaceWithText ("<?xml version=\"1.0\"?>\n<OTHERPLUGIN volume=\"3\"/>\n"));
+
+        const auto brokenBinary = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
+        ASSERT_TRUE (brokenBinary.getParentDirectory().createDirectory());
+        ASSERT_TRUE (brokenBinary.replaceWithText ("not a shared library"));
+    }
+
+    juce::StringArray argumentsFor (const ErrorCase& testCase) const
+    {
+        juce::StringArray arguments;
+
+        for (auto argument : testCase.arguments)
+            arguments.add (argument.replace ("{plugin}", BuiltPlugin::bundle().getFullPathName())
+                                   .replace ("{in}", file ("in.wav").getFullPathName())
+                                   .replace ("{out}", file ("out.wav").getFullPathName())
+                                   .replace ("{folder}", folder.getFullPathName()));
+
+        return arguments;
+    }
+};
+
+TEST_P (RenderError, OneLineOnStderrNonZeroExitAndNoOutputFile)
+{
+    const auto& testCase = GetParam();
+    const auto filesBefore = folderContents();
+
+    const auto result = ToolProcess::runRenderTool (argumentsFor (testCase));
+
+    EXPECT_EQ (result.exitCode, testCase.exitCode);
+    EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: ")) << result.standardError;
+    EXPECT_TRUE (result.standardError.endsWithChar ('\n'));
+    EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains (testCase.messageFragment)) << result.standardError;
+    EXPECT_EQ (result.standardOutput, "");
+
+    EXPECT_FALSE (file ("out.wav").exists());
+    EXPECT_EQ (folderContents(), filesBefore) << "left behind: " << folderContents().joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BadArguments, RenderError,
+    ::testing::Values (
+        ErrorCase { "nothing", {}, badCommandLine, "--plugin" },
+        ErrorCase { "no_plugin", { "{in}", "{out}" }, badCommandLine, "--plugin PATH.vst3 is required" },
+        ErrorCase { "no_output", { "--plugin", "{plugin}", "{in}" }, badCommandLine, "expected INPUT.wav and OUTPUT.wav" },
+        ErrorCase { "three_files", { "--plugin", "{plugin}", "{in}", "{in}", "{out}" }, badCommandLine, "expected INPUT.wav" },
+        ErrorCase { "unknown_option", { "--plugin", "{plugin}", "--gain", "3", "{in}", "{out}" }, badCommandLine, "unknown option --gain" },
+        ErrorCase { "option_without_value", { "--plugin", "{plugin}", "{in}", "{out}", "--tail" }, badCommandLine, "--tail needs a value" },
+        ErrorCase { "block_zero", { "--plugin", "{plugin}", "--block", "0", "{in}", "{out}" }, badCommandLine, "--block" },
+        ErrorCase { "block_fraction", { "--plugin", "{plugin}", "--block", "12.5", "{in}", "{out}" }, badCommandLine, "whole number" },
+        ErrorCase { "negative_tail", { "--plugin", "{plugin}", "--tail", "-1", "{in}", "{out}" }, badCommandLine, "--tail" },
+        ErrorCase { "bpm_not_a_number", { "--plugin", "{plugin}", "--bpm", "fast", "{in}", "{out}" }, badCommandLine, "--bpm" },
+        ErrorCase { "set_without_value", { "--plugin", "{plugin}", "--set", "feedback", "{in}", "{out}" }, badCommandLine, "ID=VALUE" },
+        ErrorCase { "list_params_with_files", { "--plugin", "{plugin}", "--list-params", "{in}" }, badCommandLine, "--list-params" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+INSTANTIATE_TEST_SUITE_P (
+    BadFiles, RenderError,
+    ::testing::Values (
+        ErrorCase { "missing_input", { "--plugin", "{plugin}", "{folder}/missing.wav", "{out}" }, renderFailed, "no input file" },
+        ErrorCase { "corrupt_input", { "--plugin", "{plugin}", "{folder}/corrupt.wav", "{out}" }, renderFailed, "not a readable WAV" },
+        ErrorCase { "folder_as_input", { "--plugin", "{plugin}", "{folder}", "{out}" }, renderFailed, "not a file" },
+        ErrorCase { "three_channel_input", { "--plugin", "{plugin}", "{folder}/three.wav", "{out}" }, renderFailed, "only mono and stereo" },
+        ErrorCase { "missing_output_folder", { "--plugin", "{plugin}", "{in}", "{folder}/nowhere/out.wav" }, renderFailed, "no folder" },
+        ErrorCase { "missing_plot_folder", { "--plugin", "{plugin}", "--plot", "{folder}/nowhere/plot.png", "{in}", "{out}" }, renderFailed, "no folder" },
+        ErrorCase { "missing_module", { "--plugin", "{folder}/Missing.vst3", "{in}", "{out}" }, renderFailed, "no plug-in module" },
+        ErrorCase { "module_that_does_not_load", { "--plugin", "{folder}/Broken.vst3", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
+        ErrorCase { "wav_as_module", { "--plugin", "{in}", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
+        ErrorCase { "missing_preset", { "--plugin", "{plugin}", "--preset", "{folder}/missing.bw", "{in}", "{out}" }, renderFailed, "no preset file" },
+        ErrorCase { "preset_not_xml", { "--plugin", "{plugin}", "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "not an XML document" },
+        ErrorCase { "foreign_preset", { "--plugin", "{plugin}", "--preset", "{folder}/foreign.bw", "{in}", "{out}" }, renderFailed, "not a preset of this plug-in" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+INSTANTIATE_TEST_SUITE_P (
+    BadParameters, RenderError,
+    ::testing::Values (
+        ErrorCase { "unknown_id", { "--plugin", "{plugin}", "--set", "volume=0.5", "{in}", "{out}" }, renderFailed, "unknown parameter ID \"volume\"" },
+        ErrorCase { "id_in_wrong_case", { "--plugin", "{plugin}", "--set", "Feedback=0.5", "{in}", "{out}" }, renderFailed, "unknown parameter ID" },
+        ErrorCase { "value_above_range", { "--plugin", "{plugin}", "--set", "feedback=1.5", "{in}", "{out}" }, renderFailed, "outside the range" },
+        ErrorCase { "value_below_range", { "--plugin", "{plugin}", "--set", "delayTime=0", "{in}", "{out}" }, renderFailed, "outside the range" },
+        ErrorCase { "value_not_a_number", { "--plugin", "{plugin}", "--set", "cutoff=bright", "{in}", "{out}" }, renderFailed, "not a number" },
+        ErrorCase { "value_with_unit", { "--plugin", "{plugin}", "--set", "cutoff=800Hz", "{in}", "{out}" }, renderFailed, "not a number" },
+        ErrorCase { "value_not_finite", { "--plugin", "{plugin}", "--set", "feedback=nan", "{in}", "{out}" }, renderFailed, "not a number" },
+        ErrorCase { "switch_value", { "--plugin", "{plugin}", "--set", "sync=maybe", "{in}", "{out}" }, renderFailed, "Off | On" },
+        ErrorCase { "choice_value", { "--plugin", "{plugin}", "--set", "subdivision=1/3", "{in}", "{out}" }, renderFailed, "1/64" },
+        ErrorCase { "choice_index_out_of_range", { "--plugin", "{plugin}", "--set", "subdivision=14", "{in}", "{out}" }, renderFailed, "index 0 to 13" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, AFailedRenderLeavesAnEarlierOutputAsItWas)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (file ("plot.png").replaceWithText ("an earlier plot"));
+
+    const auto result = run ({ "--set", "feedback=2", "--plot", file ("plot.png").getFullPathName(),
+                               input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
+    EXPECT_EQ (file ("plot.png").loadFileAsString(), "an earlier plot");
+}
+
+TEST_F (RenderToolTest, ARenderReplacesAnEarlierOutput)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
+
+    ASSERT_EQ (run ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() }).exitCode, 0);
+    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 4800);
+}

@@ -1,0 +1,287 @@
+#include "AudioChecks.h"
+#include "RenderToolFixture.h"
+#include "WavFixtures.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+    juce::StringArray joined (juce::StringArray first, const juce::StringArray& second)
+    {
+        first.addArray (second);
+        return first;
+    }
+
+    juce::String presetDocument (const juce::StringArray& idValuePairs)
+    {
+        juce::XmlElement document ("PARAMETERS");
+        document.setAttribute ("metaLoadedPresetName", "Render Test");
+
+        for (const auto& pair : idValuePairs)
+        {
+            auto* param = document.createNewChildElement ("PARAM");
+            param->setAttribute ("id", pair.upToFirstOccurrenceOf ("=", false, false));
+            param->setAttribute ("value", pair.fromFirstOccurrenceOf ("=", false, false));
+        }
+
+        return document.toString(); // indented over several lines, as preset files are
+    }
+
+    bool filesAreIdentical (const juce::File& first, const juce::File& second)
+    {
+        juce::MemoryBlock a, b;
+        return first.loadFileAsData (a) && second.loadFileAsData (b) && a == b;
+    }
+}
+
+struct FormatCase
+{
+    const char* description;
+    int numChannels;
+    double sampleRate;
+    double inputSeconds, tailSeconds;
+};
+
+class RenderFormat : public RenderToolTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P (RenderFormat, OutputIsInputPlusTailAsFloatWavWithTheEchoOneDelayTimeLater)
+{
+    const auto& format = GetParam();
+    const auto input = writeImpulse ("in.wav", format.numChannels, format.sampleRate, format.inputSeconds);
+    const auto output = file ("out.wav");
+
+    const auto result = run (joined (cleanSingleRepeat(),
+                                     { "--set", "delayTime=100", "--tail", juce::String (format.tailSeconds),
+                                       input.getFullPathName(), output.getFullPathName() }));
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "");
+    EXPECT_TRUE (result.standardOutput.contains (output.getFullPathName())) << result.standardOutput;
+
+    const auto rendered = WavFixtures::read (output);
+    EXPECT_EQ (rendered.sampleRate, format.sampleRate);
+    EXPECT_EQ (rendered.samples.getNumChannels(), format.numChannels);
+    EXPECT_EQ (rendered.bitsPerSample, 32);
+    EXPECT_TRUE (rendered.isFloat);
+    EXPECT_EQ (rendered.samples.getNumSamples(),
+               juce::roundToInt (format.inputSeconds * format.sampleRate) + juce::roundToInt (format.tailSeconds * format.sampleRate));
+
+    for (int channel = 0; channel < rendered.samples.getNumChannels(); ++channel)
+        EXPECT_EQ (AudioChecks::onsetIndex (rendered.samples, channel), juce::roundToInt (0.1 * format.sampleRate))
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MonoAndStereo, RenderFormat,
+    ::testing::Values (FormatCase { "mono_48k", 1, 48000.0, 0.5, 1.0 },
+                       FormatCase { "stereo_44k1", 2, 44100.0, 0.25, 0.5 },
+                       FormatCase { "stereo_96k_no_tail", 2, 96000.0, 0.3, 0.0 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, WithoutTailTheOutputRingsOnForThePluginsTwoSeconds)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 4800 + 96000);
+}
+
+struct TimingCase
+{
+    const char* description;
+    juce::StringArray arguments;
+    int expectedEchoSample; // at 48 kHz
+};
+
+class RenderTiming : public RenderToolTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P (RenderTiming, SetAndBpmMoveTheEcho)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.2);
+    const auto output = file ("out.wav");
+
+    const auto result = run (joined (joined (cleanSingleRepeat(), GetParam().arguments),
+                                     { "--tail", "1", input.getFullPathName(), output.getFullPathName() }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto rendered = WavFixtures::read (output);
+    EXPECT_EQ (AudioChecks::peakIndex (rendered.samples, 0), GetParam().expectedEchoSample);
+    EXPECT_EQ (AudioChecks::peakIndex (rendered.samples, 1), GetParam().expectedEchoSample);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    FreeAndSynced, RenderTiming,
+    ::testing::Values (
+        TimingCase { "free_250ms", { "--set", "delayTime=250" }, 12000 },
+        TimingCase { "free_with_equals_syntax", { "--set=delayTime=62.5" }, 3000 },
+        TimingCase { "free_in_small_blocks", { "--set", "delayTime=100", "--block", "64" }, 4800 },
+        TimingCase { "free_in_odd_blocks", { "--set", "delayTime=100", "--block", "1000" }, 4800 },
+        TimingCase { "synced_eighth_at_host_120bpm", { "--set", "sync=on", "--set", "subdivision=1/8", "--bpm", "120" }, 12000 },
+        TimingCase { "synced_quarter_at_host_96bpm", { "--set", "sync=On", "--set", "subdivision=1/4", "--bpm", "96" }, 30000 },
+        TimingCase { "host_bpm_overrides_own_bpm", { "--set", "sync=1", "--set", "subdivision=8", "--set", "bpm=60", "--bpm", "120" }, 12000 },
+        TimingCase { "synced_without_host_tempo_uses_own_bpm", { "--set", "sync=on", "--set", "subdivision=1/4", "--set", "bpm=150" }, 19200 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, BlockSizeDoesNotChangeTheAudio)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.3);
+    const auto settings = juce::StringArray { "--set", "grit=0", "--set", "delayTime=70", "--set", "feedback=0.7",
+                                              "--set", "diffusion=0.6", "--set", "width=0.5", "--tail", "1" };
+
+    ASSERT_EQ (run (joined (settings, { "--block", "32", input.getFullPathName(), file ("small.wav").getFullPathName() })).exitCode, 0);
+    ASSERT_EQ (run (joined (settings, { "--block", "4096", input.getFullPathName(), file ("large.wav").getFullPathName() })).exitCode, 0);
+
+    EXPECT_TRUE (filesAreIdentical (file ("small.wav"), file ("large.wav")));
+}
+
+TEST_F (RenderToolTest, PresetGivesTheSameAudioAsTheSameValuesSet)
+{
+    // Grit 0 keeps the random drift out, so that two instances render the same samples.
+    const juce::StringArray values { "delayTime=130", "feedback=0.6", "dryWet=0.5", "grit=0", "width=0.3",
+                                     "release=0.2", "duckDepth=0.4", "cutoff=3000", "hpCutoff=120", "sync=0",
+                                     "subdivision=6", "bpm=120", "wowDepth=0.3", "wowSpeed=2", "diffusion=0.4",
+                                     "damping=5000" };
+    ASSERT_TRUE (file ("slap.bw").replaceWithText (presetDocument (values)));
+
+    juce::StringArray setArguments;
+
+    for (const auto& value : values)
+        setArguments.addArray ({ "--set", value });
+
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.25);
+    const auto render = [&] (const juce::StringArray& settings, const char* outputName)
+    {
+        return run (joined (settings, { "--tail", "1.5", input.getFullPathName(), file (outputName).getFullPathName() }));
+    };
+
+    ASSERT_EQ (render ({ "--preset", file ("slap.bw").getFullPathName() }, "preset.wav").exitCode, 0);
+    ASSERT_EQ (render (setArguments, "set.wav").exitCode, 0);
+    ASSERT_EQ (render ({ "--set", "grit=0" }, "defaults.wav").exitCode, 0);
+
+    EXPECT_TRUE (filesAreIdentical (file ("preset.wav"), file ("set.wav")));
+    EXPECT_FALSE (filesAreIdentical (file ("preset.wav"), file ("defaults.wav")));
+}
+
+TEST_F (RenderToolTest, SetAfterPresetOverridesIt)
+{
+    ASSERT_TRUE (file ("long.bw").replaceWithText (presetDocument ({ "delayTime=400", "grit=0", "cutoff=20000", "hpCutoff=20",
+                                                                     "wowDepth=0", "dryWet=1", "feedback=0" })));
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+
+    const auto result = run ({ "--preset", file ("long.bw").getFullPathName(), "--set", "delayTime=50", "--tail", "1",
+                               input.getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    EXPECT_EQ (AudioChecks::peakIndex (WavFixtures::read (file ("out.wav")).samples, 0), 2400);
+}
+
+TEST_F (RenderToolTest, ListParamsShowsIdsNamesDefaultsAndRangesWithoutAnyFile)
+{
+    const auto result = run ({ "--list-params" });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "");
+
+    auto lines = juce::StringArray::fromLines (result.standardOutput.trimEnd());
+    ASSERT_EQ (lines.size(), 1 + 17);
+
+    const auto columns = [&] (int line)
+    {
+        return juce::StringArray::fromTokens (lines[line].replace ("  ", "\t"), "\t", "");
+    };
+
+    EXPECT_TRUE (lines[0].startsWith ("ID")) << lines[0];
+
+    struct Row { int line; const char* id; const char* name; const char* defaultText; const char* range; };
+
+    for (const auto& row : { Row { 1, "delayTime", "Delay Time", "20.00", "0.10 .. 8000.00" },
+                             Row { 8, "cutoff", "Cutoff", "1380", "20 .. 20000" },
+                             Row { 10, "sync", "Sync", "Off", "Off | On" },
+                             Row { 11, "subdivision", "Subdivision", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" },
+                             Row { 13, "wowDepth", "Wow & Flutter", "0.1500", "0.0000 .. 1.0000" },
+                             Row { 17, "byps", "Bypass", "Off", "Off | On" } })
+    {
+        auto fields = columns (row.line);
+        fields.trim();
+        fields.removeEmptyStrings();
+
+        ASSERT_EQ (fields.size(), 4) << lines[row.line];
+        EXPECT_EQ (fields[0], row.id);
+        EXPECT_EQ (fields[1], row.name);
+        EXPECT_EQ (fields[2], row.defaultText);
+        EXPECT_EQ (fields[3], row.range);
+    }
+}
+
+TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.5);
+    const auto result = run (joined (cleanSingleRepeat(), { "--set", "delayTime=300", "--tail", "0.5", "--plot",
+                                                            file ("plot.png").getFullPathName(), input.getFullPathName(),
+                                                            file ("out.wav").getFullPathName() }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto image = juce::ImageFileFormat::loadFrom (file ("plot.png"));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GE (image.getWidth(), 800);
+    EXPECT_GE (image.getHeight(), 400);
+
+    // The echo is a tall bright line in the lower panel, 30 % of the way along the time
+    // axis; the input panel above is flat there.
+    const auto tallestBrightColumn = [&image] (int top, int bottom)
+    {
+        int tallest = 0;
+
+        for (int x = image.getWidth() / 4; x < image.getWidth() * 2 / 5; ++x)
+        {
+            int bright = 0;
+
+            for (int y = top; y < bottom; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                    ++bright;
+
+            tallest = juce::jmax (tallest, bright);
+        }
+
+        return tallest;
+    };
+
+    EXPECT_GT (tallestBrightColumn (image.getHeight() / 2, image.getHeight() * 9 / 10), 30);
+    EXPECT_LT (tallestBrightColumn (image.getHeight() / 20, image.getHeight() / 2), 4);
+}
+
+TEST_F (RenderToolTest, ProgressBarOnATerminalForRendersOverASecond)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.5);
+    const auto render = [&] (const char* tail)
+    {
+        return run ({ "--tail", tail, input.getFullPathName(), file ("out.wav").getFullPathName() },
+                    ToolProcess::ErrorStream::terminal);
+    };
+
+    const auto longRender = render ("3");
+    ASSERT_EQ (longRender.exitCode, 0);
+    EXPECT_TRUE (longRender.standardError.contains ("100%")) << longRender.standardError;
+
+    const auto shortRender = render ("0.2");
+    ASSERT_EQ (shortRender.exitCode, 0);
+    EXPECT_EQ (shortRender.standardError, "");
+}
+
+TEST_F (RenderToolTest, NoProgressBarWhenStderrIsAFile)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.5);
+    const auto result = run ({ "--tail", "3", input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+    ASSERT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.standardError, "");
+}
+
+TEST_F (RenderToolTest, HelpPrintsTheUsage)
+{
+    const auto result = ToolProcess::runRenderTool ({ "--help" });
+
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (result.standardOutput.contains ("--plugin PATH.vst3")) << result.standardOutput;
+    EXPECT_EQ (result.standardError, "");
+}
