@@ -100,6 +100,27 @@ namespace
         if (! temporary.overwriteTargetFileWithTemporary())
             throw HostError ("cannot write " + temporary.getTargetFile().getFullPathName());
     }
+
+    // Both files are written beside their targets first and moved into place only when
+    // both are complete, so that a failure leaves nothing half-written.
+    void writeResults (const RenderOptions& options, const AudioFiles::Audio& input, const juce::AudioBuffer<float>& output)
+    {
+        juce::TemporaryFile audioFile (options.output, juce::TemporaryFile::useHiddenFile);
+        AudioFiles::writeFloatWav (output, input.sampleRate, audioFile.getFile());
+
+        std::optional<juce::TemporaryFile> plotFile;
+
+        if (options.plot.has_value())
+        {
+            plotFile.emplace (*options.plot, juce::TemporaryFile::useHiddenFile);
+            WaveformPlot::writePng (WaveformPlot::draw (input.samples, output, input.sampleRate), plotFile->getFile());
+        }
+
+        moveIntoPlace (audioFile);
+
+        if (plotFile.has_value())
+            moveIntoPlace (*plotFile);
+    }
 }
 
 namespace RenderJob
@@ -136,22 +157,7 @@ namespace RenderJob
                                              [&progress] (double fractionDone) { progress.show (fractionDone); });
         progress.finish();
 
-        juce::TemporaryFile audioFile (options.output, juce::TemporaryFile::useHiddenFile);
-        AudioFiles::writeFloatWav (output, sampleRate, audioFile.getFile());
-
-        std::optional<juce::TemporaryFile> plotFile;
-
-        if (options.plot.has_value())
-        {
-            plotFile.emplace (*options.plot, juce::TemporaryFile::useHiddenFile);
-            WaveformPlot::writePng (WaveformPlot::draw (input.samples, output, sampleRate), plotFile->getFile());
-        }
-
-        moveIntoPlace (audioFile);
-
-        if (plotFile.has_value())
-            moveIntoPlace (*plotFile);
-
+        writeResults (options, input, output);
         return summary (options.output, output, sampleRate);
     }
 
