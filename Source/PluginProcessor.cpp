@@ -37,6 +37,14 @@ namespace
     {
         return std::isfinite (sample) ? sample : 0.0f;
     }
+
+    // A filter's coefficients depend on its cutoff alone, so an unchanged cutoff keeps them
+    // exactly and the tangent behind them need not be computed again.
+    void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff) noexcept
+    {
+        if (cutoff != filter.getCutoffFrequency())
+            filter.setCutoffFrequency (cutoff);
+    }
 }
 
 //==============================================================================
@@ -341,8 +349,8 @@ void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPeak, int numInp
         toneEnvelope = level * (1.0f - c.toneRelease) + toneEnvelope * c.toneRelease;
 
     const float lowCutoff = SignalStages::lowpassCutoff (delayMs, frame.cutoff, frame.grit, toneEnvelope);
-    loopLowPass.setCutoffFrequency (juce::jlimit (20.0f, maximumCutoff, lowCutoff));
-    loopHighPass.setCutoffFrequency (juce::jmin (frame.hpCutoff, maximumCutoff));
+    setCutoffIfChanged (loopLowPass, juce::jlimit (20.0f, maximumCutoff, lowCutoff));
+    setCutoffIfChanged (loopHighPass, juce::jmin (frame.hpCutoff, maximumCutoff));
 }
 
 //==============================================================================

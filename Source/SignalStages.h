@@ -153,11 +153,12 @@ namespace SignalStages
         return position;
     }
 
+    // The position is already wrapped into [0, length), so the next index wraps by a comparison.
     inline float readInterpolated (const float* line, int length, float position) noexcept
     {
         const auto index = (int) position;
         const float current = line[index];
-        const float next = line[(index + 1) % length];
+        const float next = line[index + 1 == length ? 0 : index + 1];
         return current + (next - current) * (position - (float) index);
     }
 }
