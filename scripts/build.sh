@@ -13,7 +13,10 @@ while [ $# -gt 0 ]; do
     configure_args+=("$1"); shift
 done
 exec 9>/tmp/brackwater-build.lock
-flock 9
+if ! flock -n 9; then
+    echo "build.sh: another build is running; waiting for it to finish..."
+    flock 9
+fi
 if [ ! -f "$build_dir/build.ninja" ] || [ ${#configure_args[@]} -gt 0 ]; then
     cmake -S . -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
 fi
