@@ -1,7 +1,8 @@
 // How many times faster than real time the processor runs: stereo, 48 kHz, 512-frame blocks.
 //   ./build/benchmarks/brackwater_benchmarks
 // "realtime_factor" is seconds of audio per second of processing; "ns_per_frame" is the
-// cost of one stereo frame.
+// cost of one stereo frame. Both are rates to the library, which prints "/s" or "s" after
+// the number; the number itself is the figure.
 
 #include "PluginProcessor.h"
 
