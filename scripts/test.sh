@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs every package the tests need, builds everything in ./build, runs the
-# whole CTest suite on a virtual display of its own, then the sanitizer and fuzzer runs where the
-# project has them. Ends with one line "tests: N passed, N failed" and a non-zero status on any
+# The test command: installs every package the tests need, builds everything in ./build, and on a
+# virtual display of its own runs the whole CTest suite, then the sanitizer and fuzzer runs where
+# the project has them. Ends with one line "tests: N passed, N failed" and a non-zero status on any
 # failure.
 #   scripts/test.sh
 set -euo pipefail
@@ -32,8 +32,6 @@ else
     echo "ctest ended without its summary line"
     failed=$((failed + 1))
 fi
-
-stop_virtual_display
 
 for stage in run-sanitizers run-fuzzers; do
     [ -f "scripts/$stage.sh" ] || continue
