@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <array>
+
+// One processor for a whole fuzzing run, living in a throw-away home and prepared as a
+// host would prepare it, plus the checks that every input must pass whatever it did.
+namespace FuzzEnvironment
+{
+    BrackwaterAudioProcessor& processor();
+
+    // What a rejected input must leave exactly as it was.
+    struct Snapshot
+    {
+        std::array<float, ParameterIds::all.size()> values;
+        juce::String presetName;
+
+        bool operator== (const Snapshot& other) const;
+    };
+
+    Snapshot takeSnapshot();
+
+    // Ends the run with the reason when a check fails, so the fuzzer keeps the input.
+    void require (bool condition, const char* failure);
+
+    // Saving the state, restoring that save and saving again gives the same bytes and the
+    // same settings.
+    void requireStableStateRoundTrip();
+
+    // Every parameter finite and inside its range, a preset name, and a block of audio
+    // that comes out finite.
+    void requireSafeProcessor();
+}
