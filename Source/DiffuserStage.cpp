@@ -30,14 +30,21 @@ void DiffuserStage::prepare (int newLength, float newRate)
 
 float DiffuserStage::process (float x, float gain, float sampleRate) noexcept
 {
-    if (length <= 0)
+    if (isEmpty())
         return x;
 
-    phase = SignalStages::advancePhase (phase, rate / sampleRate);
+    return allPass (x, gain, advanceSweep (rate / sampleRate));
+}
 
-    const float readPosition = SignalStages::wrapPosition ((float) writeIndex - (float) length * 0.5f
-                                                               + std::sin (SignalStages::twoPi * phase) * sweepSamples,
-                                                           length);
+float DiffuserStage::advanceSweep (float phaseIncrement) noexcept
+{
+    phase = SignalStages::advancePhase (phase, phaseIncrement);
+    return std::sin (SignalStages::twoPi * phase) * sweepSamples;
+}
+
+float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
+{
+    const float readPosition = SignalStages::wrapPosition ((float) writeIndex - (float) length * 0.5f + sweep, length);
     const float delayed = SignalStages::readInterpolated (buffer.data(), length, readPosition);
 
     const float y = delayed - gain * x;
@@ -49,6 +56,7 @@ float DiffuserStage::process (float x, float gain, float sampleRate) noexcept
     return y;
 }
 
+//==============================================================================
 void Diffuser::prepare (DiffuserChain& chain)
 {
     for (size_t i = 0; i < chain.size(); ++i)
@@ -57,13 +65,60 @@ void Diffuser::prepare (DiffuserChain& chain)
 
 float Diffuser::process (DiffuserChain& chain, float x, float diffusion, float sampleRate) noexcept
 {
-    if (diffusion <= bypassThreshold)
+    if (! isActive (diffusion))
         return x;
 
-    const float gain = diffusion * allPassGainPerDiffusion;
+    return process (chain, x, allPassGain (diffusion), advanceSweep (chain, phaseIncrements (chain, sampleRate)));
+}
 
-    for (auto& stage : chain)
-        x = stage.process (x, gain, sampleRate);
+Diffuser::PhaseIncrements Diffuser::phaseIncrements (const DiffuserChain& chain, float sampleRate) noexcept
+{
+    PhaseIncrements increments {};
+
+    for (size_t i = 0; i < chain.size(); ++i)
+        increments[i] = chain[i].rate / sampleRate;
+
+    return increments;
+}
+
+Diffuser::Sweep Diffuser::advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept
+{
+    Sweep sweep {};
+
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (! chain[i].isEmpty())
+            sweep[i] = chain[i].advanceSweep (increments[i]);
+
+    return sweep;
+}
+
+// Chains prepared alike whose phases agree produce the same sines for as long as they
+// advance together.
+bool Diffuser::inStep (const DiffuserChain& a, const DiffuserChain& b) noexcept
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].phase != b[i].phase || a[i].rate != b[i].rate || a[i].length != b[i].length)
+            return false;
+
+    return true;
+}
+
+void Diffuser::followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept
+{
+    for (size_t i = 0; i < follower.size(); ++i)
+        follower[i].phase = leader[i].phase;
+}
+
+float Diffuser::allPassGain (float diffusion) noexcept
+{
+    return diffusion * allPassGainPerDiffusion;
+}
+
+float Diffuser::process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept
+{
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (! chain[i].isEmpty())
+            x = chain[i].allPass (x, gain, sweep[i]);
 
     return x;
 }

@@ -38,6 +38,25 @@ namespace
         return std::isfinite (sample) ? sample : 0.0f;
     }
 
+    // The frame loop is compiled for the two layouts hosts use, so that their channel counts
+    // and the stereo cross-feed are constants there rather than questions asked every frame;
+    // any other arrangement of channels takes the loop with the counts as variables.
+    template <int inputs, int outputs, bool crossFed>
+    struct FixedLayout
+    {
+        static constexpr int numInputs = inputs, numOutputs = outputs;
+        static constexpr bool crossFeed = crossFed;
+    };
+
+    using StereoLayout = FixedLayout<2, 2, true>;
+    using MonoLayout = FixedLayout<1, 1, false>;
+
+    struct VariableLayout
+    {
+        int numInputs, numOutputs;
+        bool crossFeed;
+    };
+
     // A filter's coefficients depend on its cutoff alone, so an unchanged cutoff keeps them
     // exactly and the tangent behind them need not be computed again.
     void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff) noexcept
@@ -265,6 +284,7 @@ BrackwaterAudioProcessor::computeBlockCoefficients (const BlockParameters& p) co
     c.wowIncrement1 = p.wowSpeed / s;
     c.wowIncrement2 = p.wowSpeed * 0.163f / s;
     c.wowDepthLimit = p.wowDepth * SignalStages::maximumWowSamples;
+    c.diffuserIncrements = Diffuser::phaseIncrements (diffuserFirstChannel, s);
     return c;
 }
 
@@ -298,11 +318,12 @@ float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const Smoothed
     }
     else
     {
-        const float releaseCoefficient = std::exp (-1.0f / (juce::jmax (frame.release, 0.001f) * sampleRateFloat));
+        const float releaseCoefficient = duckReleaseMemo (SignalStages::duckReleaseCoefficient, frame.release, sampleRateFloat);
         duckingEnvelope = (1.0f - releaseCoefficient) * inputPeak + releaseCoefficient * duckingEnvelope;
     }
 
-    return SignalStages::duckingGain (duckingEnvelope, frame.duckDepth);
+    // Between peaks the hold keeps the envelope still, and the gain with it.
+    return duckingGainMemo (SignalStages::duckingGain, duckingEnvelope, frame.duckDepth);
 }
 
 void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcept
@@ -319,6 +340,38 @@ float BrackwaterAudioProcessor::driftedReadPosition (float tapDistance, float gr
     const float wow = SignalStages::wowDisplacement (wowPhase[0], wowPhase[1], tapDistance, c.wowDepthLimit);
 
     return SignalStages::wrapPosition ((float) writePosition - tapDistance + drift + wow, delayBuffer.getNumSamples());
+}
+
+// Both chains get the same settings, so once their phases agree they move in step: the
+// first chain's sines then serve the other as well. In mono only the first chain runs.
+BrackwaterAudioProcessor::DiffuserSweeps
+BrackwaterAudioProcessor::advanceDiffuserSweeps (int numOutputs, bool chainsInStep, const BlockCoefficients& c) noexcept
+{
+    DiffuserSweeps sweeps;
+    sweeps.firstChannel = Diffuser::advanceSweep (diffuserFirstChannel, c.diffuserIncrements);
+
+    if (numOutputs < 2)
+        return sweeps;
+
+    if (chainsInStep)
+    {
+        Diffuser::followSweep (diffuserOtherChannels, diffuserFirstChannel);
+        sweeps.otherChannels = sweeps.firstChannel;
+    }
+    else
+    {
+        sweeps.otherChannels = Diffuser::advanceSweep (diffuserOtherChannels, c.diffuserIncrements);
+    }
+
+    return sweeps;
+}
+
+float BrackwaterAudioProcessor::diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept
+{
+    if (channel == 0)
+        return Diffuser::process (diffuserFirstChannel, x, gain, sweeps.firstChannel);
+
+    return Diffuser::process (diffuserOtherChannels, x, gain, sweeps.otherChannels);
 }
 
 float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float diffusion,
@@ -365,9 +418,7 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    const int length = delayBuffer.getNumSamples();
-
-    if (length <= 1 || sampleRateFloat <= 0.0f)
+    if (delayBuffer.getNumSamples() <= 1 || sampleRateFloat <= 0.0f)
         return;
 
     const auto blockParameters = readBlockParameters();
@@ -376,17 +427,33 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto coefficients = computeBlockCoefficients (blockParameters);
     loopSignal = {};
 
-    const int lineChannels = delayBuffer.getNumChannels();
-    const bool stereo = numOutputs == 2 && lineChannels >= 2;
+    const bool stereo = numOutputs == 2 && delayBuffer.getNumChannels() >= 2;
     auto* const* io = buffer.getArrayOfWritePointers();
+
+    if (stereo && numInputs == 2)
+        processFrames (StereoLayout(), io, numSamples, coefficients);
+    else if (! stereo && numOutputs == 1 && numInputs == 1)
+        processFrames (MonoLayout(), io, numSamples, coefficients);
+    else
+        processFrames (VariableLayout { numInputs, numOutputs, stereo }, io, numSamples, coefficients);
+}
+
+template <typename Layout>
+void BrackwaterAudioProcessor::processFrames (const Layout& layout, float* const* io, int numSamples,
+                                              const BlockCoefficients& coefficients) noexcept
+{
+    const int length = delayBuffer.getNumSamples();
+    const int lineChannels = delayBuffer.getNumChannels();
     auto* const* lines = delayBuffer.getArrayOfWritePointers();
+    const bool diffusersInStep = Diffuser::inStep (diffuserFirstChannel, diffuserOtherChannels);
+    const std::array<int, 2> lineIndices { 0, 1 % lineChannels };
 
     for (int n = 0; n < numSamples; ++n)
     {
         const auto frame = advanceSmoothers();
 
         float inputPeak = 0.0f;
-        for (int channel = 0; channel < numInputs; ++channel)
+        for (int channel = 0; channel < layout.numInputs; ++channel)
             inputPeak = juce::jmax (inputPeak, std::abs (finiteOrSilence (io[channel][n])));
 
         const float duckGain = suppressionGain (inputPeak, frame, coefficients);
@@ -397,11 +464,19 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         const float tapDistance = delayMs * 0.001f * sampleRateFloat;
         // Every channel reads at the same wavering position, so the image moves as a whole.
         const float readPosition = driftedReadPosition (tapDistance, frame.grit, coefficients);
+
+        const bool diffusing = Diffuser::isActive (frame.diffusion);
+        const float diffuserGain = Diffuser::allPassGain (frame.diffusion);
+        DiffuserSweeps sweeps {};
+
+        if (diffusing)
+            sweeps = advanceDiffuserSweeps (layout.numOutputs, diffusersInStep, coefficients);
+
         std::array<float, 2> stereoDry {}, stereoFeedback {};
 
-        for (int channel = 0; channel < numOutputs; ++channel)
+        for (int channel = 0; channel < layout.numOutputs; ++channel)
         {
-            const int lineIndex = channel % lineChannels;
+            const int lineIndex = lineIndices[(size_t) channel];
             float* line = lines[lineIndex];
 
             const float dry = finiteOrSilence (io[channel][n]);
@@ -410,14 +485,13 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             const float gritty = SignalStages::grit (tap, frame.grit);
             const float lowPassed = loopLowPass.processSample (lineIndex, gritty);
             const float brightened = loopHighPass.processSample (lineIndex, lowPassed);
-            auto& diffuser = channel == 0 ? diffuserFirstChannel : diffuserOtherChannels;
-            const float loop = Diffuser::process (diffuser, brightened, frame.diffusion, sampleRateFloat);
+            const float loop = diffusing ? diffuse (channel, brightened, diffuserGain, sweeps) : brightened;
             loopSignal[channel == 0 ? 0 : 1] = loop;
 
             const float shaped = SignalStages::feedbackShaper (loop, loopGain);
             const float feedback = dampFeedback (channel, shaped, frame.diffusion, coefficients);
 
-            if (stereo)
+            if (layout.crossFeed)
             {
                 stereoDry[(size_t) channel] = dry;
                 stereoFeedback[(size_t) channel] = feedback;
@@ -430,14 +504,14 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             io[channel][n] = SignalStages::softLimit (SignalStages::mixOutput (lowPassed, dry, frame.dryWet, duckGain));
         }
 
-        if (stereo)
+        if (layout.crossFeed)
         {
             const float w = frame.width;
             lines[0][writePosition] = (1.0f - w) * stereoFeedback[0] + stereoDry[0] + stereoFeedback[1] * w;
             lines[1][writePosition] = (1.0f - w) * stereoFeedback[1] + stereoDry[1] + stereoFeedback[0] * w;
         }
 
-        updateToneAndCutoffs (inputPeak, numInputs, delayMs, frame, coefficients);
+        updateToneAndCutoffs (inputPeak, layout.numInputs, delayMs, frame, coefficients);
 
         if (++writePosition >= length)
             writePosition = 0;

@@ -3,6 +3,7 @@
 #include "DiffuserStage.h"
 #include "Parameters.h"
 #include "PresetLibrary.h"
+#include "SignalStages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -64,17 +65,24 @@ private:
         float bpm, wowDepth, wowSpeed, damping;
     };
 
-    // Per-block constants of the envelopes, the damping filter and the wow oscillators.
+    // Per-block constants of the envelopes, the damping filter, the wow oscillators and the diffuser.
     struct BlockCoefficients
     {
         float toneAttack, toneRelease, damping, duckAttack;
         int duckHoldLength;
         float wowIncrement1, wowIncrement2, wowDepthLimit;
+        Diffuser::PhaseIncrements diffuserIncrements;
     };
 
     struct SmoothedFrame
     {
         float diffusion, cutoff, hpCutoff, feedback, dryWet, grit, width, release, duckDepth;
+    };
+
+    // The modulation of both diffusers for one frame: each chain's read offsets, per stage.
+    struct DiffuserSweeps
+    {
+        Diffuser::Sweep firstChannel, otherChannels;
     };
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
@@ -85,9 +93,14 @@ private:
     BlockCoefficients computeBlockCoefficients (const BlockParameters& parameters) const noexcept;
     SmoothedFrame advanceSmoothers() noexcept;
 
+    template <typename Layout>
+    void processFrames (const Layout& layout, float* const* io, int numSamples, const BlockCoefficients& coefficients) noexcept;
+
     float suppressionGain (float inputPeak, const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
     void advanceDrift (const BlockCoefficients& coefficients) noexcept;
     float driftedReadPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const noexcept;
+    DiffuserSweeps advanceDiffuserSweeps (int numOutputs, bool chainsInStep, const BlockCoefficients& coefficients) noexcept;
+    float diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept;
     float dampFeedback (int channel, float feedback, float diffusion, const BlockCoefficients& coefficients) noexcept;
     void updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
                                const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
@@ -115,6 +128,9 @@ private:
     int duckingHoldCounter = 0;
     float driftValue = 0.0f;
     juce::Random driftGenerator;
+
+    // Pure functions of values that mostly hold still from frame to frame.
+    SignalStages::LastResult<2> duckReleaseMemo, duckingGainMemo;
 
     float sampleRateFloat = 0.0f;
     float maximumCutoff = 20000.0f;

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 // The per-sample formulas of the delay's signal path. Each is written with the
 // operand order that fixes its single-precision result, so that every build gives
@@ -98,9 +100,22 @@ namespace SignalStages
     }
 
     //==============================================================================
-    // Suppression: the static curve of the ducking compressor, keyed by its envelope.
+    // Suppression: the envelope's release, and the static curve of the ducking compressor
+    // keyed by that envelope.
+    inline float duckReleaseCoefficient (float releaseSeconds, float sampleRate) noexcept
+    {
+        return std::exp (-1.0f / (juce::jmax (releaseSeconds, 0.001f) * sampleRate));
+    }
+
+    // An envelope up to 0.03 (about -30.5 dB) lies below the curve's -30 dB threshold
+    // by far more than any rounding of the logarithm, so its gain is 1 without it.
+    inline constexpr float envelopeBelowDuckingThreshold = 0.03f;
+
     inline float duckingGain (float envelope, float depth) noexcept
     {
+        if (envelope <= envelopeBelowDuckingThreshold)
+            return 1.0f;
+
         const float level = 20.0f * std::log10 (juce::jmax (envelope, 0.0001f));
 
         if (level <= -30.0f)
@@ -161,4 +176,41 @@ namespace SignalStages
         const float next = line[index + 1 == length ? 0 : index + 1];
         return current + (next - current) * (position - (float) index);
     }
+
+    //==============================================================================
+    // The last result of a pure function, kept for as long as its arguments repeat: the
+    // same arguments give the same number, so it need not be computed again. Arguments
+    // are compared bit for bit, so that -0 and +0 count as different.
+    template <size_t numArguments>
+    class LastResult
+    {
+    public:
+        template <typename Function, typename... Arguments>
+        float operator() (Function&& function, Arguments... arguments) noexcept
+        {
+            static_assert (sizeof... (Arguments) == numArguments);
+            const std::array<std::uint32_t, numArguments> key { bitsOf (arguments)... };
+
+            if (! valid || key != lastKey)
+            {
+                result = function (arguments...);
+                lastKey = key;
+                valid = true;
+            }
+
+            return result;
+        }
+
+    private:
+        static std::uint32_t bitsOf (float value) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            return bits;
+        }
+
+        std::array<std::uint32_t, numArguments> lastKey {};
+        float result = 0.0f;
+        bool valid = false;
+    };
 }
