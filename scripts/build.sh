@@ -13,10 +13,12 @@ while [ $# -gt 0 ]; do
     configure_args+=("$1"); shift
 done
 exec 9>/tmp/brackwater-build.lock
+waiting_since=$SECONDS
 if ! flock -n 9; then
     echo "build.sh: another build is running; waiting for it to finish..."
     flock 9
 fi
+building_since=$SECONDS
 if [ ! -f "$build_dir/build.ninja" ] || [ ${#configure_args[@]} -gt 0 ]; then
     cmake -S . -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
 fi
@@ -25,3 +27,4 @@ if [ ${#targets[@]} -gt 0 ]; then
 else
     cmake --build "$build_dir" -j2
 fi
+echo "build.sh: $build_dir built in $((SECONDS - building_since)) s (after $((building_since - waiting_since)) s waiting for another build)"
