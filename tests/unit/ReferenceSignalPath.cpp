@@ -490,6 +490,9 @@ float ReferenceSignalPath::outputStage (float lp, float x, float G, float m)
     if (a > limiterThreshold)
     {
         a = tanhf ((a - limiterThreshold) * 3.0f) * limiterHeadroom + limiterThreshold;
+        // From a magnitude of about 3.4 on the curve rounds to exactly 1 in single
+        // precision; the limiter's promise is to stay below full scale.
+        a = std::min (a, std::nextafter (1.0f, 0.0f));
         o = std::copysign (a, o);
     }
 
