@@ -137,7 +137,7 @@ bool PresetLibrary::loadPreset (int index)
     if (! file.existsAsFile() || ! file.hasReadAccess())
         return false;
 
-    const auto document = juce::parseXML (file);
+    const auto document = StateDocument::readFile (file);
 
     if (document == nullptr || ! StateDocument::restore (valueTreeState, *document))
         return false;

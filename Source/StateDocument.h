@@ -22,6 +22,14 @@ namespace StateDocument
     // other root.
     bool restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
 
+    // The document inside a host state blob (magic, text length, UTF-8 text, terminating zero),
+    // or nothing when the blob does not hold a readable one. The text is read only as far as
+    // both its length field and the data reach.
+    std::unique_ptr<juce::XmlElement> readHostBlob (const void* data, int sizeInBytes);
+
+    // The document in a preset file, or nothing when the file does not hold a readable one.
+    std::unique_ptr<juce::XmlElement> readFile (const juce::File& file);
+
     // The preset name a document carries, if it carries one.
     std::optional<juce::String> presetNameIn (const juce::XmlElement& document);
 }

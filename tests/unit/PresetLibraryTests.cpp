@@ -227,6 +227,24 @@ TEST_F (PresetLibraryTest, StepOntoABrokenFileChangesNothingButMovesOn)
     }
 }
 
+TEST_F (PresetLibraryTest, HostileFileIsRefusedWithoutHarm)
+{
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+    library.setCurrentPresetName ("Current");
+    setPlainValue (processor, ParameterIds::feedback, 0.7f);
+
+    for (const auto& hostile : StateTestSupport::hostileTexts())
+    {
+        SCOPED_TRACE (hostile.description);
+        ASSERT_TRUE (folder.getChildFile ("Hostile.bw").replaceWithData (hostile.bytes.data(), hostile.bytes.size()));
+
+        EXPECT_FALSE (library.loadPreset (0));
+        EXPECT_EQ (library.getCurrentPresetName(), "Current");
+        EXPECT_FLOAT_EQ (feedbackOf (processor), 0.7f);
+    }
+}
+
 TEST_F (PresetLibraryTest, LoadOutsideTheListOrOfAVanishedFileFails)
 {
     writePresetsWithFeedback ({ { "A", "0.1" }, { "B", "0.2" } });

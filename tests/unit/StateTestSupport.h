@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace StateTestSupport
@@ -75,20 +76,30 @@ namespace StateTestSupport
         return juce::parseXML (textOf (stateOf (processor)));
     }
 
-    // A blob in the host layout around any text: magic, length, text, terminating zero.
-    inline juce::MemoryBlock blobAround (const juce::String& text)
+    // A blob in the host layout around any bytes: magic, length, the bytes, terminating zero.
+    inline juce::MemoryBlock blobAround (const std::string& bytes)
     {
         juce::MemoryBlock block;
 
         {
             juce::MemoryOutputStream stream (block, false);
             stream.writeInt (0x21324356);
-            stream.writeInt ((int) text.getNumBytesAsUTF8());
-            stream.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            stream.writeInt ((int) bytes.size());
+            stream.write (bytes.data(), bytes.size());
             stream.writeByte (0);
         }
 
         return block;
+    }
+
+    inline juce::MemoryBlock blobAround (const juce::String& text)
+    {
+        return blobAround (text.toStdString());
+    }
+
+    inline juce::MemoryBlock blobAround (const char* text)
+    {
+        return blobAround (std::string (text));
     }
 
     inline juce::MemoryBlock blobOf (const juce::XmlElement& document)
@@ -99,6 +110,31 @@ namespace StateTestSupport
     inline juce::XmlElement* paramChild (juce::XmlElement& document, const juce::String& id)
     {
         return document.getChildByAttribute ("id", id);
+    }
+
+    // Text that JUCE's XML reader crashes or hangs on, or that would send it to other files;
+    // none of it may reach the parser.
+    struct HostileText
+    {
+        const char* description;
+        std::string bytes;
+    };
+
+    inline std::vector<HostileText> hostileTexts()
+    {
+        std::string deeplyNested = "<PARAMETERS>";
+
+        for (int i = 0; i < 100000; ++i)
+            deeplyNested += "<A>";
+
+        return {
+            { "elements nested far deeper than a state document", deeplyNested },
+            { "a processing instruction before text inside an element", "<PARAMETERS><?a?>x</PARAMETERS>" },
+            { "a UTF-8 sequence cut short at the end", "<PARAMETERS metaLoadedPresetName=\"x\"/>\xfa" },
+            { "a byte that is not UTF-8", "<PARAMETERS metaLoadedPresetName=\"\xff\"/>" },
+            { "a DOCTYPE naming another file",
+              "<!DOCTYPE PARAMETERS SYSTEM \"/etc/hostname\"><PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"/></PARAMETERS>" },
+        };
     }
 
     //==============================================================================

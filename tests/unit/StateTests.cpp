@@ -1,3 +1,4 @@
+#include "StateDocument.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,14 +135,19 @@ TEST (StateBlob, RejectedBlobsChangeNothing)
     for (auto& rejected : cases)
     {
         SCOPED_TRACE (rejected.description);
-        processor.setStateInformation (rejected.nullData ? nullptr : rejected.bytes.getData(),
-                                       rejected.size.value_or ((int) rejected.bytes.getSize()));
+        const auto* data = rejected.nullData ? nullptr : rejected.bytes.getData();
+        const auto size = rejected.size.value_or ((int) rejected.bytes.getSize());
+        processor.setStateInformation (data, size);
+
+        const auto document = StateDocument::readHostBlob (data, size);
+        EXPECT_TRUE (document == nullptr || ! document->hasTagName ("PARAMETERS"));
 
         EXPECT_EQ (allValues (processor), before);
         EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Kept");
     }
 
     // The same blob whole is taken, so each case above was refused for its own fault.
+    EXPECT_NE (StateDocument::readHostBlob (valid.getData(), validSize), nullptr);
     restore (processor, valid);
     EXPECT_EQ (allValues (processor), allValues (other));
     EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Theirs");
@@ -319,4 +325,66 @@ TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)
         const auto written = documentOf (processor);
         EXPECT_FLOAT_EQ ((float) paramChild (*written, rangeCase.id)->getDoubleAttribute ("value"), rangeCase.expected);
     }
+}
+
+//==============================================================================
+TEST (StateDocumentReading, HostileTextIsRefusedBeforeItIsParsed)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("hostile", ".bw");
+
+    for (const auto& hostile : StateTestSupport::hostileTexts())
+    {
+        SCOPED_TRACE (hostile.description);
+        const auto blob = blobAround (hostile.bytes);
+        EXPECT_EQ (StateDocument::readHostBlob (blob.getData(), (int) blob.getSize()), nullptr);
+
+        ASSERT_TRUE (file.replaceWithData (hostile.bytes.data(), hostile.bytes.size()));
+        EXPECT_EQ (StateDocument::readFile (file), nullptr);
+    }
+
+    file.deleteFile();
+}
+
+TEST (StateDocumentReading, OrdinaryVariationsOfTheDocumentAreRead)
+{
+    struct ReadableText
+    {
+        const char* description;
+        const char* text;
+        const char* presetName;
+    };
+
+    const ReadableText cases[] {
+        { "no declaration", "<PARAMETERS metaLoadedPresetName=\"Plain\"/>", "Plain" },
+        { "a comment and a CDATA section",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- saved by hand -->\r\n"
+          "<PARAMETERS metaLoadedPresetName=\"Noted\"><![CDATA[<<<]]><PARAM id=\"feedback\" value=\"0.5\"/></PARAMETERS>",
+          "Noted" },
+        { "markup characters in an attribute", "<PARAMETERS metaLoadedPresetName=\"a/>b &lt;c&gt; &amp; 'd'\"/>", "a/>b <c> & 'd'" },
+        { "a name beyond ASCII", "<PARAMETERS metaLoadedPresetName=\"Caf\xc3\xa9\"/>", "Caf\xc3\xa9" },
+    };
+
+    for (const auto& readable : cases)
+    {
+        SCOPED_TRACE (readable.description);
+        const auto blob = blobAround (readable.text);
+        const auto document = StateDocument::readHostBlob (blob.getData(), (int) blob.getSize());
+
+        ASSERT_NE (document, nullptr);
+        EXPECT_TRUE (document->hasTagName ("PARAMETERS"));
+        EXPECT_EQ (StateDocument::presetNameIn (*document), juce::String::fromUTF8 (readable.presetName));
+    }
+}
+
+TEST (StateDocumentReading, PresetFileWithAByteOrderMarkIsRead)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("marked", ".bw");
+    const std::string text = "\xef\xbb\xbf<PARAMETERS metaLoadedPresetName=\"Marked\"/>";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto document = StateDocument::readFile (file);
+    file.deleteFile();
+
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (StateDocument::presetNameIn (*document), juce::String ("Marked"));
 }
