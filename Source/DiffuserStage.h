@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignalStages.h"
+
 #include <array>
 #include <vector>
 
@@ -17,10 +19,12 @@ struct DiffuserStage
 
     // process() in its two halves: the modulation, which depends on nothing but the phase,
     // and the all-pass itself, which reads the buffer at the swept position.
-    float advanceSweep (float phaseIncrement) noexcept;
-    float allPass (float x, float gain, float sweep) noexcept;
+    inline float advanceSweep (float phaseIncrement) noexcept;
+    inline float allPass (float x, float gain, float sweep) noexcept;
 
     bool isEmpty() const noexcept   { return length <= 0; }
+
+    static constexpr float sweepSamples = 8.0f;
 };
 
 using DiffuserChain = std::array<DiffuserStage, 4>;
@@ -28,8 +32,10 @@ using DiffuserChain = std::array<DiffuserStage, 4>;
 namespace Diffuser
 {
     inline constexpr float bypassThreshold = 0.001f;
+    inline constexpr float allPassGainPerDiffusion = 0.62f;
 
-    inline bool isActive (float diffusion) noexcept    { return diffusion > bypassThreshold; }
+    inline bool isActive (float diffusion) noexcept        { return diffusion > bypassThreshold; }
+    inline float allPassGain (float diffusion) noexcept    { return diffusion * allPassGainPerDiffusion; }
 
     // Per stage: how far its phase moves in one frame, and the read offset its sine gives.
     using PhaseIncrements = std::array<float, 4>;
@@ -43,9 +49,56 @@ namespace Diffuser
     // The same, split so that chains moving in step compute their sines once per frame:
     // advance the sweep of one chain, let a chain in step with it follow, then run each.
     PhaseIncrements phaseIncrements (const DiffuserChain& chain, float sampleRate) noexcept;
-    Sweep advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept;
     bool inStep (const DiffuserChain& a, const DiffuserChain& b) noexcept;
-    void followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept;
-    float allPassGain (float diffusion) noexcept;
-    float process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept;
+    inline Sweep advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept;
+    inline void followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept;
+    inline float process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept;
+}
+
+//==============================================================================
+// Defined here so that the frame loop can inline them: they run eight times per stereo frame.
+float DiffuserStage::advanceSweep (float phaseIncrement) noexcept
+{
+    phase = SignalStages::advancePhase (phase, phaseIncrement);
+    return std::sin (SignalStages::twoPi * phase) * sweepSamples;
+}
+
+float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
+{
+    const float readPosition = SignalStages::wrapPosition ((float) writeIndex - (float) length * 0.5f + sweep, length);
+    const float delayed = SignalStages::readInterpolated (buffer.data(), length, readPosition);
+
+    const float y = delayed - gain * x;
+    buffer[(size_t) writeIndex] = y * gain + x;
+
+    if (++writeIndex >= length)
+        writeIndex = 0;
+
+    return y;
+}
+
+Diffuser::Sweep Diffuser::advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept
+{
+    Sweep sweep {};
+
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (! chain[i].isEmpty())
+            sweep[i] = chain[i].advanceSweep (increments[i]);
+
+    return sweep;
+}
+
+void Diffuser::followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept
+{
+    for (size_t i = 0; i < follower.size(); ++i)
+        follower[i].phase = leader[i].phase;
+}
+
+float Diffuser::process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept
+{
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (! chain[i].isEmpty())
+            x = chain[i].allPass (x, gain, sweep[i]);
+
+    return x;
 }

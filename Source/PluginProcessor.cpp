@@ -38,24 +38,16 @@ namespace
         return std::isfinite (sample) ? sample : 0.0f;
     }
 
-    // The frame loop is compiled for the two layouts hosts use, so that their channel counts
-    // and the stereo cross-feed are constants there rather than questions asked every frame;
-    // any other arrangement of channels takes the loop with the counts as variables.
-    template <int inputs, int outputs, bool crossFed>
-    struct FixedLayout
-    {
-        static constexpr int numInputs = inputs, numOutputs = outputs;
-        static constexpr bool crossFeed = crossFed;
-    };
+    // How many frames of control values are worked out ahead of the audio that uses them.
+    constexpr int controlFramesAhead = 32;
 
-    using StereoLayout = FixedLayout<2, 2, true>;
-    using MonoLayout = FixedLayout<1, 1, false>;
-
-    struct VariableLayout
+    // Runs a stage once for each of a fixed number of channels. The count is a constant, so
+    // the channels are laid out side by side rather than looped over.
+    template <size_t... channel, typename Stage>
+    void forEachChannel (std::index_sequence<channel...>, Stage&& stage) noexcept
     {
-        int numInputs, numOutputs;
-        bool crossFeed;
-    };
+        (stage (channel), ...);
+    }
 
     // A filter's coefficients depend on its cutoff alone, so an unchanged cutoff keeps them
     // exactly and the tangent behind them need not be computed again.
@@ -333,13 +325,13 @@ void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcep
     driftValue = SignalStages::nextDrift (driftValue, driftGenerator.nextFloat());
 }
 
-float BrackwaterAudioProcessor::driftedReadPosition (float tapDistance, float gritAmount,
+float BrackwaterAudioProcessor::driftedReadPosition (int framePosition, float tapDistance, float gritAmount,
                                                      const BlockCoefficients& c) const noexcept
 {
     const float drift = SignalStages::driftDisplacement (driftValue, gritAmount);
     const float wow = SignalStages::wowDisplacement (wowPhase[0], wowPhase[1], tapDistance, c.wowDepthLimit);
 
-    return SignalStages::wrapPosition ((float) writePosition - tapDistance + drift + wow, delayBuffer.getNumSamples());
+    return SignalStages::wrapPosition ((float) framePosition - tapDistance + drift + wow, delayBuffer.getNumSamples());
 }
 
 // Both chains get the same settings, so once their phases agree they move in step: the
@@ -427,95 +419,173 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto coefficients = computeBlockCoefficients (blockParameters);
     loopSignal = {};
 
-    const bool stereo = numOutputs == 2 && delayBuffer.getNumChannels() >= 2;
-    auto* const* io = buffer.getArrayOfWritePointers();
+    const auto channels = routeChannels (buffer.getArrayOfWritePointers(), numInputs, numOutputs);
+    std::array<ControlFrame, controlFramesAhead> control;
 
-    if (stereo && numInputs == 2)
-        processFrames (StereoLayout(), io, numSamples, coefficients);
-    else if (! stereo && numOutputs == 1 && numInputs == 1)
-        processFrames (MonoLayout(), io, numSamples, coefficients);
-    else
-        processFrames (VariableLayout { numInputs, numOutputs, stereo }, io, numSamples, coefficients);
+    for (int start = 0; start < numSamples; start += controlFramesAhead)
+    {
+        const int count = juce::jmin (controlFramesAhead, numSamples - start);
+        computeControl (channels, start, count, coefficients, control.data());
+
+        for (int i = 0; i < count; ++i)
+            processFrame (channels, start + i, control[(size_t) i], coefficients);
+    }
 }
 
-template <typename Layout>
-void BrackwaterAudioProcessor::processFrames (const Layout& layout, float* const* io, int numSamples,
-                                              const BlockCoefficients& coefficients) noexcept
+// Which buffer and which line each channel of the loop uses, looked up once per block.
+BrackwaterAudioProcessor::BlockChannels
+BrackwaterAudioProcessor::routeChannels (float* const* io, int numInputs, int numOutputs) noexcept
+{
+    BlockChannels channels;
+    channels.io = io;
+    channels.numInputs = numInputs;
+    channels.numOutputs = juce::jmin (numOutputs, (int) channels.alone.size());
+    channels.crossFeed = numOutputs == 2 && delayBuffer.getNumChannels() >= 2;
+
+    for (int channel = 0; channel < channels.numOutputs; ++channel)
+    {
+        const int lineIndex = channel % delayBuffer.getNumChannels();
+        const LoopChannels<1> route { { channel }, { lineIndex }, { io[channel] }, { delayBuffer.getWritePointer (lineIndex) } };
+        channels.alone[(size_t) channel] = route;
+
+        if (channels.crossFeed)
+        {
+            channels.pair.channel[(size_t) channel] = channel;
+            channels.pair.lineIndex[(size_t) channel] = lineIndex;
+            channels.pair.io[(size_t) channel] = route.io[0];
+            channels.pair.line[(size_t) channel] = route.line[0];
+        }
+    }
+
+    return channels;
+}
+
+// Everything in a frame that the loop's own signal does not reach: the smoothed settings,
+// the ducking (keyed by the dry input), the drift and wow of the read position and the
+// diffusers' modulation. Worked out for several frames in a row, their calls overlap
+// instead of waiting in turn behind the loop's chain of filters.
+void BrackwaterAudioProcessor::computeControl (const BlockChannels& channels, int start, int count,
+                                               const BlockCoefficients& c, ControlFrame* control) noexcept
 {
     const int length = delayBuffer.getNumSamples();
-    const int lineChannels = delayBuffer.getNumChannels();
-    auto* const* lines = delayBuffer.getArrayOfWritePointers();
     const bool diffusersInStep = Diffuser::inStep (diffuserFirstChannel, diffuserOtherChannels);
-    const std::array<int, 2> lineIndices { 0, 1 % lineChannels };
+    // No ramp starts inside a block, so smoothers at rest now stay at their targets throughout.
+    const bool smoothersAtRest = ! anySmootherRamping();
+    const auto restingValues = smoothersAtRest ? advanceSmoothers() : SmoothedFrame {};
+    int framePosition = writePosition;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int i = 0; i < count; ++i)
     {
-        const auto frame = advanceSmoothers();
+        auto& frame = control[i];
+        frame.smoothed = smoothersAtRest ? restingValues : advanceSmoothers();
 
-        float inputPeak = 0.0f;
-        for (int channel = 0; channel < layout.numInputs; ++channel)
-            inputPeak = juce::jmax (inputPeak, std::abs (finiteOrSilence (io[channel][n])));
+        frame.inputPeak = 0.0f;
+        for (int channel = 0; channel < channels.numInputs; ++channel)
+            frame.inputPeak = juce::jmax (frame.inputPeak, std::abs (finiteOrSilence (channels.io[channel][start + i])));
 
-        const float duckGain = suppressionGain (inputPeak, frame, coefficients);
-        const float delayMs = delayTimeSmoother.getNextValue();
-        advanceDrift (coefficients);
+        frame.duckGain = suppressionGain (frame.inputPeak, frame.smoothed, c);
+        frame.delayMs = delayTimeSmoother.getNextValue();
+        advanceDrift (c);
 
-        const float loopGain = juce::jlimit (0.0f, maximumLoopGain, frame.feedback);
-        const float tapDistance = delayMs * 0.001f * sampleRateFloat;
+        frame.loopGain = juce::jlimit (0.0f, maximumLoopGain, frame.smoothed.feedback);
+        const float tapDistance = frame.delayMs * 0.001f * sampleRateFloat;
         // Every channel reads at the same wavering position, so the image moves as a whole.
-        const float readPosition = driftedReadPosition (tapDistance, frame.grit, coefficients);
+        frame.readPosition = driftedReadPosition (framePosition, tapDistance, frame.smoothed.grit, c);
 
-        const bool diffusing = Diffuser::isActive (frame.diffusion);
-        const float diffuserGain = Diffuser::allPassGain (frame.diffusion);
-        DiffuserSweeps sweeps {};
+        frame.diffusing = Diffuser::isActive (frame.smoothed.diffusion);
+        frame.diffuserGain = Diffuser::allPassGain (frame.smoothed.diffusion);
 
-        if (diffusing)
-            sweeps = advanceDiffuserSweeps (layout.numOutputs, diffusersInStep, coefficients);
+        if (frame.diffusing)
+            frame.sweeps = advanceDiffuserSweeps (channels.numOutputs, diffusersInStep, c);
 
-        std::array<float, 2> stereoDry {}, stereoFeedback {};
-
-        for (int channel = 0; channel < layout.numOutputs; ++channel)
-        {
-            const int lineIndex = lineIndices[(size_t) channel];
-            float* line = lines[lineIndex];
-
-            const float dry = finiteOrSilence (io[channel][n]);
-            const float tap = SignalStages::readInterpolated (line, length, readPosition);
-
-            const float gritty = SignalStages::grit (tap, frame.grit);
-            const float lowPassed = loopLowPass.processSample (lineIndex, gritty);
-            const float brightened = loopHighPass.processSample (lineIndex, lowPassed);
-            const float loop = diffusing ? diffuse (channel, brightened, diffuserGain, sweeps) : brightened;
-            loopSignal[channel == 0 ? 0 : 1] = loop;
-
-            const float shaped = SignalStages::feedbackShaper (loop, loopGain);
-            const float feedback = dampFeedback (channel, shaped, frame.diffusion, coefficients);
-
-            if (layout.crossFeed)
-            {
-                stereoDry[(size_t) channel] = dry;
-                stereoFeedback[(size_t) channel] = feedback;
-            }
-            else
-            {
-                line[writePosition] = feedback + dry;
-            }
-
-            io[channel][n] = SignalStages::softLimit (SignalStages::mixOutput (lowPassed, dry, frame.dryWet, duckGain));
-        }
-
-        if (layout.crossFeed)
-        {
-            const float w = frame.width;
-            lines[0][writePosition] = (1.0f - w) * stereoFeedback[0] + stereoDry[0] + stereoFeedback[1] * w;
-            lines[1][writePosition] = (1.0f - w) * stereoFeedback[1] + stereoDry[1] + stereoFeedback[0] * w;
-        }
-
-        updateToneAndCutoffs (inputPeak, layout.numInputs, delayMs, frame, coefficients);
-
-        if (++writePosition >= length)
-            writePosition = 0;
+        if (++framePosition >= length)
+            framePosition = 0;
     }
+}
+
+bool BrackwaterAudioProcessor::anySmootherRamping() const noexcept
+{
+    for (const auto* smoother : { &diffusionSmoother, &cutoffSmoother, &hpCutoffSmoother, &feedbackSmoother, &dryWetSmoother,
+                                  &gritSmoother, &widthSmoother, &releaseSmoother, &duckDepthSmoother })
+        if (smoother->isSmoothing())
+            return true;
+
+    return false;
+}
+
+// In stereo the two channels have lines of their own and write them only once both have
+// been read, so they run through the loop side by side; otherwise each channel runs alone,
+// in order, as it may share a line with the one before it.
+void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
+                                             const ControlFrame& frame, const BlockCoefficients& c) noexcept
+{
+    if (channels.crossFeed)
+    {
+        writeCrossFed (runLoop (channels.pair, n, frame, c), frame.smoothed.width);
+    }
+    else
+    {
+        for (int channel = 0; channel < channels.numOutputs; ++channel)
+        {
+            const auto& route = channels.alone[(size_t) channel];
+            const auto feed = runLoop (route, n, frame, c);
+            route.line[0][writePosition] = feed.feedback[0] + feed.dry[0];
+        }
+    }
+
+    updateToneAndCutoffs (frame.inputPeak, channels.numInputs, frame.delayMs, frame.smoothed, c);
+
+    if (++writePosition >= delayBuffer.getNumSamples())
+        writePosition = 0;
+}
+
+// One frame of the loop for the given channels, stage by stage: the tap, grit, the loop
+// filters, the diffuser, the feedback shaper and damping, and the output stage. Returns
+// what each channel feeds back into its line, and its dry sample.
+template <size_t numChannels>
+BrackwaterAudioProcessor::LoopFeed<numChannels>
+BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n,
+                                   const ControlFrame& frame, const BlockCoefficients& c) noexcept
+{
+    constexpr auto channels = std::make_index_sequence<numChannels>();
+    const int length = delayBuffer.getNumSamples();
+    std::array<float, numChannels> lowPassed, loop;
+    LoopFeed<numChannels> feed;
+
+    forEachChannel (channels, [&] (size_t i)
+    {
+        feed.dry[i] = finiteOrSilence (route.io[i][n]);
+        const float tap = SignalStages::readInterpolated (route.line[i], length, frame.readPosition);
+        lowPassed[i] = loopLowPass.processSample (route.lineIndex[i], SignalStages::grit (tap, frame.smoothed.grit));
+    });
+
+    forEachChannel (channels, [&] (size_t i) { loop[i] = loopHighPass.processSample (route.lineIndex[i], lowPassed[i]); });
+
+    if (frame.diffusing)
+        forEachChannel (channels, [&] (size_t i) { loop[i] = diffuse (route.channel[i], loop[i], frame.diffuserGain, frame.sweeps); });
+
+    forEachChannel (channels, [&] (size_t i)
+    {
+        loopSignal[route.channel[i] == 0 ? 0 : 1] = loop[i];
+        const float shaped = SignalStages::feedbackShaper (loop[i], frame.loopGain);
+        feed.feedback[i] = dampFeedback (route.channel[i], shaped, frame.smoothed.diffusion, c);
+    });
+
+    forEachChannel (channels, [&] (size_t i)
+    {
+        const float mixed = SignalStages::mixOutput (lowPassed[i], feed.dry[i], frame.smoothed.dryWet, frame.duckGain);
+        route.io[i][n] = SignalStages::softLimit (mixed);
+    });
+
+    return feed;
+}
+
+// Each line takes its own dry input and, by "width", a share of the other channel's feedback.
+void BrackwaterAudioProcessor::writeCrossFed (const LoopFeed<2>& feed, float width) noexcept
+{
+    const float w = width;
+    delayBuffer.getWritePointer (0)[writePosition] = (1.0f - w) * feed.feedback[0] + feed.dry[0] + feed.feedback[1] * w;
+    delayBuffer.getWritePointer (1)[writePosition] = (1.0f - w) * feed.feedback[1] + feed.dry[1] + feed.feedback[0] * w;
 }
 
 //==============================================================================

@@ -85,6 +85,40 @@ private:
         Diffuser::Sweep firstChannel, otherChannels;
     };
 
+    // The values of one frame that do not depend on the signal in the loop.
+    struct ControlFrame
+    {
+        SmoothedFrame smoothed;
+        float inputPeak, duckGain, delayMs, loopGain, readPosition, diffuserGain;
+        bool diffusing;
+        DiffuserSweeps sweeps;
+    };
+
+    // The channels that run through the loop together: their numbers, their delay lines and
+    // their samples in the host's buffer.
+    template <size_t numChannels>
+    struct LoopChannels
+    {
+        std::array<int, numChannels> channel, lineIndex;
+        std::array<float*, numChannels> io, line;
+    };
+
+    // In stereo the two channels run as a pair; otherwise each channel runs alone.
+    struct BlockChannels
+    {
+        float* const* io;
+        int numInputs, numOutputs;
+        bool crossFeed;
+        LoopChannels<2> pair;
+        std::array<LoopChannels<1>, 2> alone;
+    };
+
+    template <size_t numChannels>
+    struct LoopFeed
+    {
+        std::array<float, numChannels> dry, feedback;
+    };
+
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     BlockParameters readBlockParameters() noexcept;
@@ -93,12 +127,21 @@ private:
     BlockCoefficients computeBlockCoefficients (const BlockParameters& parameters) const noexcept;
     SmoothedFrame advanceSmoothers() noexcept;
 
-    template <typename Layout>
-    void processFrames (const Layout& layout, float* const* io, int numSamples, const BlockCoefficients& coefficients) noexcept;
+    BlockChannels routeChannels (float* const* io, int numInputs, int numOutputs) noexcept;
+    void computeControl (const BlockChannels& channels, int start, int count,
+                         const BlockCoefficients& coefficients, ControlFrame* control) noexcept;
+    bool anySmootherRamping() const noexcept;
+    void processFrame (const BlockChannels& channels, int frameIndex,
+                       const ControlFrame& frame, const BlockCoefficients& coefficients) noexcept;
+    template <size_t numChannels>
+    LoopFeed<numChannels> runLoop (const LoopChannels<numChannels>& route, int frameIndex,
+                                   const ControlFrame& frame, const BlockCoefficients& coefficients) noexcept;
+    void writeCrossFed (const LoopFeed<2>& feed, float width) noexcept;
 
     float suppressionGain (float inputPeak, const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
     void advanceDrift (const BlockCoefficients& coefficients) noexcept;
-    float driftedReadPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const noexcept;
+    float driftedReadPosition (int framePosition, float tapDistance, float gritAmount,
+                               const BlockCoefficients& coefficients) const noexcept;
     DiffuserSweeps advanceDiffuserSweeps (int numOutputs, bool chainsInStep, const BlockCoefficients& coefficients) noexcept;
     float diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept;
     float dampFeedback (int channel, float feedback, float diffusion, const BlockCoefficients& coefficients) noexcept;
