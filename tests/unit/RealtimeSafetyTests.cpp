@@ -45,7 +45,7 @@ namespace
             heapCalls.fetch_add (1, std::memory_order_relaxed);
     }
 
-    void noteLockCall() noexcept
+    [[maybe_unused]] void noteLockCall() noexcept
     {
         if (watchingThisThread)
             lockCalls.fetch_add (1, std::memory_order_relaxed);
