@@ -12,6 +12,10 @@ while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
     configure_args+=("$1"); shift
 done
+# Let every clone share one compiler cache: paths inside the checkout are hashed relative to
+# it, and the build folder itself is left out of the hash.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 exec 9>/tmp/brackwater-build.lock
 waiting_since=$SECONDS
 if ! flock -n 9; then

@@ -185,9 +185,10 @@ TEST (LookAndFeel, PointerPointsAlongTheCurrentAngle)
 
     for (const auto& [position, pointedAngle] : positionsAndAngles)
     {
+        const auto sliderPosition = position;
         const auto image = paintOnto (152, 152, ground, [&] (juce::Graphics& g)
         {
-            lookAndFeel.drawRotarySlider (g, 0, 0, 152, 152, position, travelStart, travelEnd, slider);
+            lookAndFeel.drawRotarySlider (g, 0, 0, 152, 152, sliderPosition, travelStart, travelEnd, slider);
         });
 
         for (const auto& [otherPosition, angle] : positionsAndAngles)
