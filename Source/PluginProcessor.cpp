@@ -127,10 +127,7 @@ void BrackwaterAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateDocument::readHostBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -280,7 +277,7 @@ BrackwaterAudioProcessor::computeBlockCoefficients (const BlockParameters& p) co
     return c;
 }
 
-BrackwaterAudioProcessor::SmoothedFrame BrackwaterAudioProcessor::advanceSmoothers() noexcept
+forcedinline BrackwaterAudioProcessor::SmoothedFrame BrackwaterAudioProcessor::advanceSmoothers() noexcept
 {
     SmoothedFrame f;
     f.diffusion = diffusionSmoother.getNextValue();
@@ -296,7 +293,7 @@ BrackwaterAudioProcessor::SmoothedFrame BrackwaterAudioProcessor::advanceSmoothe
 }
 
 //==============================================================================
-float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const SmoothedFrame& frame,
+forcedinline float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const SmoothedFrame& frame,
                                                  const BlockCoefficients& c) noexcept
 {
     if (inputPeak > duckingEnvelope)
@@ -318,14 +315,14 @@ float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const Smoothed
     return duckingGainMemo (SignalStages::duckingGain, duckingEnvelope, frame.duckDepth);
 }
 
-void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcept
+forcedinline void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcept
 {
     wowPhase[0] = SignalStages::advancePhase (wowPhase[0], c.wowIncrement1);
     wowPhase[1] = SignalStages::advancePhase (wowPhase[1], c.wowIncrement2);
     driftValue = SignalStages::nextDrift (driftValue, driftGenerator.nextFloat());
 }
 
-float BrackwaterAudioProcessor::driftedReadPosition (int framePosition, float tapDistance, float gritAmount,
+forcedinline float BrackwaterAudioProcessor::driftedReadPosition (int framePosition, float tapDistance, float gritAmount,
                                                      const BlockCoefficients& c) const noexcept
 {
     const float drift = SignalStages::driftDisplacement (driftValue, gritAmount);
@@ -336,10 +333,14 @@ float BrackwaterAudioProcessor::driftedReadPosition (int framePosition, float ta
 
 // Both chains get the same settings, so once their phases agree they move in step: the
 // first chain's sines then serve the other as well. In mono only the first chain runs.
-BrackwaterAudioProcessor::DiffuserSweeps
+forcedinline BrackwaterAudioProcessor::DiffuserSweeps
 BrackwaterAudioProcessor::advanceDiffuserSweeps (int numOutputs, bool chainsInStep, const BlockCoefficients& c) noexcept
 {
-    DiffuserSweeps sweeps;
+    DiffuserSweeps sweeps {};
+
+    if (numOutputs < 1)
+        return sweeps;
+
     sweeps.firstChannel = Diffuser::advanceSweep (diffuserFirstChannel, c.diffuserIncrements);
 
     if (numOutputs < 2)
@@ -358,7 +359,7 @@ BrackwaterAudioProcessor::advanceDiffuserSweeps (int numOutputs, bool chainsInSt
     return sweeps;
 }
 
-float BrackwaterAudioProcessor::diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept
+forcedinline float BrackwaterAudioProcessor::diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept
 {
     if (channel == 0)
         return Diffuser::process (diffuserFirstChannel, x, gain, sweeps.firstChannel);
@@ -366,7 +367,7 @@ float BrackwaterAudioProcessor::diffuse (int channel, float x, float gain, const
     return Diffuser::process (diffuserOtherChannels, x, gain, sweeps.otherChannels);
 }
 
-float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float diffusion,
+forcedinline float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float diffusion,
                                               const BlockCoefficients& c) noexcept
 {
     if (diffusion <= Diffuser::bypassThreshold)
@@ -377,7 +378,7 @@ float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float
     return state;
 }
 
-void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
+forcedinline void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
                                                      const SmoothedFrame& frame, const BlockCoefficients& c) noexcept
 {
     float level = inputPeak;
@@ -438,8 +439,9 @@ BrackwaterAudioProcessor::routeChannels (float* const* io, int numInputs, int nu
 {
     BlockChannels channels;
     channels.io = io;
-    channels.numInputs = numInputs;
+    channels.numInputs = juce::jmin (numInputs, (int) channels.alone.size());
     channels.numOutputs = juce::jmin (numOutputs, (int) channels.alone.size());
+    channels.numRead = juce::jmax (channels.numInputs, channels.numOutputs);
     channels.crossFeed = numOutputs == 2 && delayBuffer.getNumChannels() >= 2;
 
     for (int channel = 0; channel < channels.numOutputs; ++channel)
@@ -480,8 +482,13 @@ void BrackwaterAudioProcessor::computeControl (const BlockChannels& channels, in
         frame.smoothed = smoothersAtRest ? restingValues : advanceSmoothers();
 
         frame.inputPeak = 0.0f;
-        for (int channel = 0; channel < channels.numInputs; ++channel)
-            frame.inputPeak = juce::jmax (frame.inputPeak, std::abs (finiteOrSilence (channels.io[channel][start + i])));
+        for (int channel = 0; channel < channels.numRead; ++channel)
+        {
+            frame.dry[(size_t) channel] = finiteOrSilence (channels.io[channel][start + i]);
+
+            if (channel < channels.numInputs)
+                frame.inputPeak = juce::jmax (frame.inputPeak, std::abs (frame.dry[(size_t) channel]));
+        }
 
         frame.duckGain = suppressionGain (frame.inputPeak, frame.smoothed, c);
         frame.delayMs = delayTimeSmoother.getNextValue();
@@ -516,7 +523,7 @@ bool BrackwaterAudioProcessor::anySmootherRamping() const noexcept
 // In stereo the two channels have lines of their own and write them only once both have
 // been read, so they run through the loop side by side; otherwise each channel runs alone,
 // in order, as it may share a line with the one before it.
-void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
+forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
                                              const ControlFrame& frame, const BlockCoefficients& c) noexcept
 {
     if (channels.crossFeed)
@@ -543,20 +550,21 @@ void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int 
 // filters, the diffuser, the feedback shaper and damping, and the output stage. Returns
 // what each channel feeds back into its line, and its dry sample.
 template <size_t numChannels>
-BrackwaterAudioProcessor::LoopFeed<numChannels>
+forcedinline BrackwaterAudioProcessor::LoopFeed<numChannels>
 BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n,
                                    const ControlFrame& frame, const BlockCoefficients& c) noexcept
 {
     constexpr auto channels = std::make_index_sequence<numChannels>();
     const int length = delayBuffer.getNumSamples();
+    const SignalStages::GritSetting gritSetting (frame.smoothed.grit);
     std::array<float, numChannels> lowPassed, loop;
     LoopFeed<numChannels> feed;
 
     forEachChannel (channels, [&] (size_t i)
     {
-        feed.dry[i] = finiteOrSilence (route.io[i][n]);
+        feed.dry[i] = frame.dry[(size_t) route.channel[i]];
         const float tap = SignalStages::readInterpolated (route.line[i], length, frame.readPosition);
-        lowPassed[i] = loopLowPass.processSample (route.lineIndex[i], SignalStages::grit (tap, frame.smoothed.grit));
+        lowPassed[i] = loopLowPass.processSample (route.lineIndex[i], SignalStages::grit (tap, gritSetting));
     });
 
     forEachChannel (channels, [&] (size_t i) { loop[i] = loopHighPass.processSample (route.lineIndex[i], lowPassed[i]); });
@@ -581,7 +589,7 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
 }
 
 // Each line takes its own dry input and, by "width", a share of the other channel's feedback.
-void BrackwaterAudioProcessor::writeCrossFed (const LoopFeed<2>& feed, float width) noexcept
+forcedinline void BrackwaterAudioProcessor::writeCrossFed (const LoopFeed<2>& feed, float width) noexcept
 {
     const float w = width;
     delayBuffer.getWritePointer (0)[writePosition] = (1.0f - w) * feed.feedback[0] + feed.dry[0] + feed.feedback[1] * w;

@@ -89,6 +89,7 @@ private:
     struct ControlFrame
     {
         SmoothedFrame smoothed;
+        std::array<float, 2> dry;
         float inputPeak, duckGain, delayMs, loopGain, readPosition, diffuserGain;
         bool diffusing;
         DiffuserSweeps sweeps;
@@ -107,7 +108,7 @@ private:
     struct BlockChannels
     {
         float* const* io;
-        int numInputs, numOutputs;
+        int numInputs, numOutputs, numRead;
         bool crossFeed;
         LoopChannels<2> pair;
         std::array<LoopChannels<1>, 2> alone;

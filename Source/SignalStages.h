@@ -33,13 +33,30 @@ namespace SignalStages
         return t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
     }
 
-    inline float grit (float y, float amount) noexcept
+    // The grit of one frame, worked out once for every channel: bypassed, or the shape its amount gives.
+    struct GritSetting
     {
-        if (amount <= gritBypassThreshold)
+        explicit GritSetting (float amount) noexcept
+            : active (amount > gritBypassThreshold), shape (gritShape (amount))
+        {
+        }
+
+        bool active;
+        GritShape shape;
+    };
+
+    inline float grit (float y, const GritSetting& setting) noexcept
+    {
+        if (! setting.active)
             return y;
 
-        const auto shape = gritShape (amount);
+        const auto& shape = setting.shape;
         return ((1.0f - shape.blend) * y + shape.blend * gritCurve (shape.drive * y)) * shape.makeUp;
+    }
+
+    inline float grit (float y, float amount) noexcept
+    {
+        return grit (y, GritSetting (amount));
     }
 
     //==============================================================================
@@ -122,7 +139,10 @@ namespace SignalStages
             return 1.0f;
 
         const float compressed = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
-        return std::pow (10.0f, (compressed - level) * 0.05f);
+        const float exponent = (compressed - level) * 0.05f;
+
+        // Ten to the power of zero is exactly 1; with little or no depth the curve often gives it.
+        return exponent == 0.0f ? 1.0f : std::pow (10.0f, exponent);
     }
 
     //==============================================================================

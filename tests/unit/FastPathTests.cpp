@@ -1,0 +1,185 @@
+#include "DiffuserStage.h"
+#include "PluginProcessor.h"
+#include "ProcessorTestAccess.h"
+#include "SignalStages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The shortcuts of the signal path against the plain formulas they stand in for: each must
+// give the very same bits, not merely close numbers.
+
+namespace
+{
+    bool sameBits (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
+    // The ducking curve evaluated in full, with no early exits.
+    float plainDuckingGain (float envelope, float depth)
+    {
+        const float level = 20.0f * std::log10 (std::max (envelope, 0.0001f));
+        float curved = level;
+
+        if (level > -30.0f)
+            curved = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
+
+        return std::pow (10.0f, (curved - level) * 0.05f);
+    }
+
+    std::vector<float> envelopesAcrossTheRange()
+    {
+        std::vector<float> envelopes { 0.0f, 0.0001f, 2.0f };
+
+        for (float e = 1.0e-5f; e < 2.0f; e *= 1.0007f)
+            envelopes.push_back (e);
+
+        // Either side of the quiet shortcut, and of the curve's threshold near 0.0316.
+        for (const float edge : { SignalStages::envelopeBelowDuckingThreshold, 0.031622777f })
+        {
+            float below = edge, above = edge;
+
+            for (int step = 0; step < 64; ++step)
+            {
+                envelopes.push_back (below = std::nextafter (below, 0.0f));
+                envelopes.push_back (above = std::nextafter (above, 1.0f));
+            }
+        }
+
+        return envelopes;
+    }
+
+    struct CountingSquare
+    {
+        int calls = 0;
+
+        float operator() (float x, float y)
+        {
+            ++calls;
+            return x * x + y;
+        }
+    };
+
+    void prepareStereoWithDiffusion (BrackwaterAudioProcessor& processor)
+    {
+        auto* diffusion = processor.apvts.getParameter ("diffusion");
+        diffusion->setValueNotifyingHost (diffusion->convertTo0to1 (1.0f));
+        processor.prepareToPlay (48000.0, 256);
+    }
+
+    void processSilence (BrackwaterAudioProcessor& processor, int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    // Phases of a fresh chain after the given number of active frames.
+    std::array<float, 4> phasesAfter (int frames)
+    {
+        DiffuserChain chain;
+        Diffuser::prepare (chain);
+
+        for (int n = 0; n < frames; ++n)
+            Diffuser::process (chain, 0.0f, 1.0f, 48000.0f);
+
+        return { chain[0].phase, chain[1].phase, chain[2].phase, chain[3].phase };
+    }
+
+    std::array<float, 4> phasesOf (const DiffuserChain& chain)
+    {
+        return { chain[0].phase, chain[1].phase, chain[2].phase, chain[3].phase };
+    }
+}
+
+TEST (FastPath, DuckingGainShortcutsGiveTheFullCurvesBits)
+{
+    for (const float depth : { 0.0f, 0.001f, 0.25f, 0.5f, 1.0f })
+        for (const float envelope : envelopesAcrossTheRange())
+            ASSERT_TRUE (sameBits (SignalStages::duckingGain (envelope, depth), plainDuckingGain (envelope, depth)))
+                << "envelope " << envelope << ", depth " << depth;
+}
+
+TEST (FastPath, LastResultRecomputesOnlyWhenAnArgumentsBitsChange)
+{
+    SignalStages::LastResult<2> last;
+    CountingSquare square;
+
+    EXPECT_EQ (last (square, 3.0f, 1.0f), 10.0f);
+    EXPECT_EQ (last (square, 3.0f, 1.0f), 10.0f);
+    EXPECT_EQ (square.calls, 1);
+
+    EXPECT_EQ (last (square, 3.0f, 2.0f), 11.0f);
+    EXPECT_EQ (last (square, 2.0f, 2.0f), 6.0f);
+    EXPECT_EQ (square.calls, 3);
+
+    // Equal as numbers, different as bits: a function may tell them apart (1 / x does).
+    last (square, 0.0f, 1.0f);
+    last (square, -0.0f, 1.0f);
+    EXPECT_EQ (square.calls, 5);
+}
+
+TEST (FastPath, ChainInStepFollowsTheSweepOfItsLeaderToTheBit)
+{
+    DiffuserChain leader, follower, alone;
+
+    for (auto* chain : { &leader, &follower, &alone })
+        Diffuser::prepare (*chain);
+
+    juce::Random random (9);
+    const auto increments = Diffuser::phaseIncrements (leader, 44100.0f);
+    const float gain = Diffuser::allPassGain (0.8f);
+
+    for (int n = 0; n < 5000; ++n)
+    {
+        const float x = random.nextFloat() * 2.0f - 1.0f;
+        ASSERT_TRUE (Diffuser::inStep (leader, follower));
+
+        const auto sweep = Diffuser::advanceSweep (leader, increments);
+        Diffuser::followSweep (follower, leader);
+
+        Diffuser::process (leader, x, gain, sweep);
+        const float shared = Diffuser::process (follower, x, gain, sweep);
+        const float plain = Diffuser::process (alone, x, 0.8f, 44100.0f);
+
+        ASSERT_TRUE (sameBits (shared, plain)) << "frame " << n;
+    }
+
+    for (size_t i = 0; i < alone.size(); ++i)
+    {
+        EXPECT_EQ (follower[i].buffer, alone[i].buffer);
+        EXPECT_EQ (follower[i].writeIndex, alone[i].writeIndex);
+        EXPECT_TRUE (sameBits (follower[i].phase, alone[i].phase));
+    }
+}
+
+TEST (FastPath, ChainsOutOfStepEachKeepTheirOwnPhases)
+{
+    DiffuserChain a, b;
+    Diffuser::prepare (a);
+    Diffuser::prepare (b);
+    EXPECT_TRUE (Diffuser::inStep (a, b));
+
+    Diffuser::process (a, 0.5f, 1.0f, 48000.0f);
+    EXPECT_FALSE (Diffuser::inStep (a, b));
+}
+
+// A host that hands a stereo instance a one-channel buffer runs only the first diffuser;
+// afterwards the second must not take over the first one's phases.
+TEST (FastPath, SecondDiffuserOnlyAdvancesInFramesThatUseIt)
+{
+    BrackwaterAudioProcessor processor;
+    prepareStereoWithDiffusion (processor);
+
+    processSilence (processor, 1, 256);
+    processSilence (processor, 2, 300);
+
+    EXPECT_EQ (phasesOf (ProcessorTestAccess::firstChannelDiffuser (processor)), phasesAfter (556));
+    EXPECT_EQ (phasesOf (ProcessorTestAccess::otherChannelsDiffuser (processor)), phasesAfter (300));
+}
