@@ -7,18 +7,41 @@
 #   scripts/run-fuzzers.sh [seconds per target]      (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/run-sanitizers.sh
 
 seconds_per_target=${1:-60}
 fuzz_targets=(state_blob preset_file)
-work_dir=$asan_build_dir/fuzz-run
+build_dir=build-fuzz
+work_dir=$build_dir/fuzz-run
+
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# libFuzzer comes with Debian's clang.
+install_clang()
+{
+    if ! dpkg -s clang-14 libclang-rt-14-dev > /dev/null 2>&1; then
+        apt-get update
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang-14 libclang-rt-14-dev
+    fi
+}
+
+build_fuzz_targets()
+{
+    local targets=(brackwater_fuzz_seeds)
+    for target in "${fuzz_targets[@]}"; do targets+=("brackwater_fuzz_$target"); done
+
+    scripts/build.sh "$build_dir" \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBRACKWATER_BUILD_TESTS=ON -DBRACKWATER_SANITIZE=address,undefined -DBRACKWATER_FUZZ=ON \
+        -- "${targets[@]}"
+}
 
 # Seeds made by the current processor, so the valid ones always carry its parameter set.
 make_fresh_seeds()
 {
     rm -rf "$work_dir"
     mkdir -p "$work_dir"
-    "$asan_build_dir/tests/fuzz/brackwater_fuzz_seeds" "$work_dir/fresh/state_blob" "$work_dir/fresh/preset_file"
+    "$build_dir/tests/fuzz/brackwater_fuzz_seeds" "$work_dir/fresh/state_blob" "$work_dir/fresh/preset_file"
 }
 
 fuzz_target()
@@ -29,11 +52,13 @@ fuzz_target()
     local log=$work_dir/$target.log
     local regressions=tests/fuzz/regressions/$target
     mkdir -p "$corpus" "$artifacts"
-    cp tests/fuzz/corpus/$target/* "$work_dir/fresh/$target"/* "$corpus/"
-    if compgen -G "$regressions/*" > /dev/null; then cp "$regressions"/* "$corpus/"; fi
+
+    # New inputs go to the first folder; the others are read as seeds.
+    local seed_folders=(tests/fuzz/corpus/$target "$work_dir/fresh/$target")
+    if [ -d "$regressions" ]; then seed_folders+=("$regressions"); fi
 
     local start=$SECONDS status=0
-    "$asan_build_dir/tests/fuzz/brackwater_fuzz_$target" "$corpus" \
+    "$build_dir/tests/fuzz/brackwater_fuzz_$target" "$corpus" "${seed_folders[@]}" \
         -max_total_time="$seconds_per_target" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
         -dict=tests/fuzz/xml.dict -print_final_stats=1 -artifact_prefix="$artifacts/" \
         > "$log" 2>&1 || status=$?
@@ -46,16 +71,15 @@ fuzz_target()
     echo "fuzz $target: ${executions:-?} executions in $elapsed s, $crashes crashes"
 
     if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
-        tail -n 60 "$log"
-        mkdir -p "$regressions"
-        cp "$artifacts"/* "$regressions/" 2> /dev/null || true
+        grep -E -A3 'fuzz check failed|ERROR: |runtime error' "$log" | head -n 40
+        if [ "$crashes" -ne 0 ]; then mkdir -p "$regressions" && cp "$artifacts"/* "$regressions/"; fi
         echo "fuzz $target: failed; its input is now in $regressions (commit it with the fix)"
         return 1
     fi
 }
 
 install_clang
-build_asan_tree
+build_fuzz_targets
 make_fresh_seeds
 
 failed=0

@@ -43,6 +43,15 @@ namespace
         return *instance;
     }
 
+    // The XML text of a state blob: what follows the magic and the length field.
+    juce::String documentTextOf (const juce::MemoryBlock& blob)
+    {
+        constexpr size_t headerSize = 8;
+        return blob.getSize() > headerSize
+                 ? juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + headerSize, (int) (blob.getSize() - headerSize))
+                 : juce::String();
+    }
+
     bool isFiniteAndWithin (float value, float lowest, float highest)
     {
         return std::isfinite (value) && value >= lowest && value <= highest;
@@ -59,6 +68,21 @@ bool FuzzEnvironment::Snapshot::operator== (const Snapshot& other) const
     return values == other.values && presetName == other.presetName;
 }
 
+juce::String FuzzEnvironment::Snapshot::differencesFrom (const Snapshot& other) const
+{
+    juce::StringArray differences;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i] != other.values[i])
+            differences.add (juce::String (ParameterIds::all[i]) + " " + juce::String (other.values[i], 9)
+                             + " -> " + juce::String (values[i], 9));
+
+    if (presetName != other.presetName)
+        differences.add ("preset name \"" + other.presetName + "\" -> \"" + presetName + "\"");
+
+    return differences.joinIntoString (", ");
+}
+
 FuzzEnvironment::Snapshot FuzzEnvironment::takeSnapshot()
 {
     auto& state = processor().apvts;
@@ -71,13 +95,19 @@ FuzzEnvironment::Snapshot FuzzEnvironment::takeSnapshot()
     return snapshot;
 }
 
-void FuzzEnvironment::require (bool condition, const char* failure)
+void FuzzEnvironment::require (bool condition, const juce::String& failure)
 {
     if (condition)
         return;
 
-    std::fprintf (stderr, "fuzz check failed: %s\n", failure);
+    std::fprintf (stderr, "fuzz check failed: %s\n", failure.toRawUTF8());
     std::abort();
+}
+
+void FuzzEnvironment::requireUnchanged (const Snapshot& before, const char* failure)
+{
+    const auto after = takeSnapshot();
+    require (after == before, juce::String (failure) + ": " + after.differencesFrom (before));
 }
 
 void FuzzEnvironment::requireStableStateRoundTrip()
@@ -90,8 +120,9 @@ void FuzzEnvironment::requireStableStateRoundTrip()
     p.setStateInformation (firstSave.getData(), (int) firstSave.getSize());
     p.getStateInformation (secondSave);
 
-    require (firstSave == secondSave, "a saved state restored and saved again changed its bytes");
-    require (takeSnapshot() == before, "restoring a saved state changed the settings");
+    require (firstSave == secondSave, "a saved state restored and saved again changed its bytes: "
+                                      + documentTextOf (firstSave) + "\nthen: " + documentTextOf (secondSave));
+    requireUnchanged (before, "restoring a saved state changed the settings");
 }
 
 void FuzzEnvironment::requireSafeProcessor()

@@ -17,12 +17,18 @@ namespace FuzzEnvironment
         juce::String presetName;
 
         bool operator== (const Snapshot& other) const;
+
+        // What differs from the other snapshot, for the failure message.
+        juce::String differencesFrom (const Snapshot& other) const;
     };
 
     Snapshot takeSnapshot();
 
     // Ends the run with the reason when a check fails, so the fuzzer keeps the input.
-    void require (bool condition, const char* failure);
+    void require (bool condition, const juce::String& failure);
+
+    // Requires the settings to be exactly those of the snapshot, naming what changed.
+    void requireUnchanged (const Snapshot& before, const char* failure);
 
     // Saving the state, restoring that save and saving again gives the same bytes and the
     // same settings.

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (loaded)
         FuzzEnvironment::require (library.getCurrentPresetName() == fuzzedPresetName, "a loaded preset did not take its file's name");
     else
-        FuzzEnvironment::require (FuzzEnvironment::takeSnapshot() == before, "a preset that failed to load changed the settings");
+        FuzzEnvironment::requireUnchanged (before, "a preset that failed to load changed the settings");
 
     FuzzEnvironment::requireSafeProcessor();
     return 0;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (data, (int) size);
 
     if (cannotHoldParameters (data, size))
-        FuzzEnvironment::require (FuzzEnvironment::takeSnapshot() == before, "a rejected state blob changed the settings");
+        FuzzEnvironment::requireUnchanged (before, "a rejected state blob changed the settings");
 
     FuzzEnvironment::requireStableStateRoundTrip();
     FuzzEnvironment::requireSafeProcessor();
