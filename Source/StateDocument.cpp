@@ -104,6 +104,30 @@ namespace
         return end;
     }
 
+    // JUCE's reader also takes "<?" inside a quoted attribute value for an instruction.
+    bool containsInstruction (const char* position, const char* end)
+    {
+        const char instruction[] = "<?";
+        return std::search (position, end, instruction, instruction + 2) != end;
+    }
+
+    // An element that names an attribute twice is not well-formed; JUCE would set its
+    // parameter from one of the values and save the other.
+    bool hasUniqueAttributes (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! names.addIfNotAlreadyThere (element.getAttributeName (i)))
+                return false;
+
+        for (const auto* child : element.getChildIterator())
+            if (! hasUniqueAttributes (*child))
+                return false;
+
+        return true;
+    }
+
     // JUCE's XML reader loops for ever on a processing instruction followed by text inside an
     // element, overflows its stack on deep nesting, and follows a DOCTYPE to other files. A
     // state document has none of these, so text that has any is refused before it is parsed.
@@ -139,6 +163,9 @@ namespace
                 const auto* tagEnd = skipTag (position, end);
                 const auto selfClosing = tagEnd - position >= 2 && tagEnd[-1] == '>' && tagEnd[-2] == '/';
 
+                if (containsInstruction (position + 1, tagEnd))
+                    return false;
+
                 if (! selfClosing && ++depth > deepestNesting)
                     return false;
 
@@ -160,7 +187,12 @@ namespace
         if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length) || ! hasPlainMarkup (text, end))
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (text, length));
+        auto document = juce::parseXML (juce::String::fromUTF8 (text, length));
+
+        if (document == nullptr || ! hasUniqueAttributes (*document))
+            return {};
+
+        return document;
     }
 }
 
