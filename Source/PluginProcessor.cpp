@@ -294,7 +294,7 @@ forcedinline BrackwaterAudioProcessor::SmoothedFrame BrackwaterAudioProcessor::a
 
 //==============================================================================
 forcedinline float BrackwaterAudioProcessor::suppressionGain (float inputPeak, const SmoothedFrame& frame,
-                                                 const BlockCoefficients& c) noexcept
+                                                              const BlockCoefficients& c) noexcept
 {
     if (inputPeak > duckingEnvelope)
     {
@@ -323,7 +323,7 @@ forcedinline void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficient
 }
 
 forcedinline float BrackwaterAudioProcessor::driftedReadPosition (int framePosition, float tapDistance, float gritAmount,
-                                                     const BlockCoefficients& c) const noexcept
+                                                                  const BlockCoefficients& c) const noexcept
 {
     const float drift = SignalStages::driftDisplacement (driftValue, gritAmount);
     const float wow = SignalStages::wowDisplacement (wowPhase[0], wowPhase[1], tapDistance, c.wowDepthLimit);
@@ -368,7 +368,7 @@ forcedinline float BrackwaterAudioProcessor::diffuse (int channel, float x, floa
 }
 
 forcedinline float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float diffusion,
-                                              const BlockCoefficients& c) noexcept
+                                                           const BlockCoefficients& c) noexcept
 {
     if (diffusion <= Diffuser::bypassThreshold)
         return feedback;
@@ -379,7 +379,7 @@ forcedinline float BrackwaterAudioProcessor::dampFeedback (int channel, float fe
 }
 
 forcedinline void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
-                                                     const SmoothedFrame& frame, const BlockCoefficients& c) noexcept
+                                                                  const SmoothedFrame& frame, const BlockCoefficients& c) noexcept
 {
     float level = inputPeak;
 
@@ -524,7 +524,7 @@ bool BrackwaterAudioProcessor::anySmootherRamping() const noexcept
 // been read, so they run through the loop side by side; otherwise each channel runs alone,
 // in order, as it may share a line with the one before it.
 forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
-                                             const ControlFrame& frame, const BlockCoefficients& c) noexcept
+                                                          const ControlFrame& frame, const BlockCoefficients& c) noexcept
 {
     if (channels.crossFeed)
     {
