@@ -114,6 +114,8 @@ private:
         std::array<LoopChannels<1>, 2> alone;
     };
 
+    // What one frame of the loop hands on to each channel's delay line: the dry input and
+    // the shaped, damped feedback.
     template <size_t numChannels>
     struct LoopFeed
     {

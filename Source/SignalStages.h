@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 // The per-sample formulas of the delay's signal path. Each is written with the
