@@ -1,6 +1,8 @@
 #include "StateDocument.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstring>
 
 namespace
@@ -22,6 +24,30 @@ namespace
         return (double) parameter.convertFrom0to1 (parameter.getValue());
     }
 
+    // JUCE's own number reading overflows on an exponent with very many digits, so a value
+    // written as text is read here, independent of the host's locale. Text that is no
+    // number reads as 0, as it would in JUCE; a number too large for a double is non-finite.
+    double plainValueOf (const juce::var& property)
+    {
+        if (! property.isString())
+            return (double) property;
+
+        auto text = property.toString().trimStart();
+
+        if (text.startsWithChar ('+'))
+            text = text.substring (1);
+
+        const auto utf8 = text.toStdString();
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+        juce::ignoreUnused (end);
+
+        if (error == std::errc::result_out_of_range)
+            return std::numeric_limits<double>::infinity();
+
+        return error == std::errc() ? value : 0.0;
+    }
+
     // The parameter state binds a child to its parameter by ID alone, whatever the child's
     // type, so every child that names a parameter is checked.
     void makeValuesSafe (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
@@ -36,16 +62,15 @@ namespace
             if (parameter == nullptr)
                 continue;
 
-            const auto value = (double) child[valueProperty];
+            const auto value = plainValueOf (child[valueProperty]);
             const auto& range = parameter->getNormalisableRange();
 
             const auto safeValue = std::isfinite (value)
                                      ? juce::jlimit ((double) range.start, (double) range.end, value)
                                      : currentPlainValue (*parameter);
 
-            // A NaN compares unequal to everything, so it is always replaced.
-            if (safeValue != value)
-                child.setProperty (valueProperty, safeValue, nullptr);
+            // Stored as a number, so that nothing reads the text again.
+            child.setProperty (valueProperty, safeValue, nullptr);
         }
     }
 
