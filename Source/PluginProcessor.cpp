@@ -520,32 +520,6 @@ bool BrackwaterAudioProcessor::anySmootherRamping() const noexcept
     return false;
 }
 
-// In stereo the two channels have lines of their own and write them only once both have
-// been read, so they run through the loop side by side; otherwise each channel runs alone,
-// in order, as it may share a line with the one before it.
-forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
-                                                          const ControlFrame& frame, const BlockCoefficients& c) noexcept
-{
-    if (channels.crossFeed)
-    {
-        writeCrossFed (runLoop (channels.pair, n, frame, c), frame.smoothed.width);
-    }
-    else
-    {
-        for (int channel = 0; channel < channels.numOutputs; ++channel)
-        {
-            const auto& route = channels.alone[(size_t) channel];
-            const auto feed = runLoop (route, n, frame, c);
-            route.line[0][writePosition] = feed.feedback[0] + feed.dry[0];
-        }
-    }
-
-    updateToneAndCutoffs (frame.inputPeak, channels.numInputs, frame.delayMs, frame.smoothed, c);
-
-    if (++writePosition >= delayBuffer.getNumSamples())
-        writePosition = 0;
-}
-
 // One frame of the loop for the given channels, stage by stage: the tap, grit, the loop
 // filters, the diffuser, the feedback shaper and damping, and the output stage. Returns
 // what each channel feeds back into its line, and its dry sample.
@@ -586,6 +560,32 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
     });
 
     return feed;
+}
+
+// In stereo the two channels have lines of their own and write them only once both have
+// been read, so they run through the loop side by side; otherwise each channel runs alone,
+// in order, as it may share a line with the one before it.
+forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& channels, int n,
+                                                          const ControlFrame& frame, const BlockCoefficients& c) noexcept
+{
+    if (channels.crossFeed)
+    {
+        writeCrossFed (runLoop (channels.pair, n, frame, c), frame.smoothed.width);
+    }
+    else
+    {
+        for (int channel = 0; channel < channels.numOutputs; ++channel)
+        {
+            const auto& route = channels.alone[(size_t) channel];
+            const auto feed = runLoop (route, n, frame, c);
+            route.line[0][writePosition] = feed.feedback[0] + feed.dry[0];
+        }
+    }
+
+    updateToneAndCutoffs (frame.inputPeak, channels.numInputs, frame.delayMs, frame.smoothed, c);
+
+    if (++writePosition >= delayBuffer.getNumSamples())
+        writePosition = 0;
 }
 
 // Each line takes its own dry input and, by "width", a share of the other channel's feedback.
