@@ -11,11 +11,7 @@ io.stdout:setvbuf ("no")
 local mode, caseName, testDir, workDir = arg[1], arg[2], arg[3], arg[4]
 local setup = dofile (testDir .. "/cases.lua")
 
-local case
-for _, candidate in ipairs (setup.cases) do
-	if candidate.name == caseName then case = candidate end
-end
-assert (case, "unknown case " .. tostring (caseName))
+local case = setup.find (caseName)
 
 local sessionName = "bw-" .. case.name
 local sessionDir = workDir .. "/" .. case.name .. "/session"

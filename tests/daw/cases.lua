@@ -17,7 +17,7 @@ end
 local freeTime = withCommonSettings { delayTime = 300 }
 local syncedToHost = withCommonSettings { sync = 1, subdivision = 8, bpm = 90 }
 
-return {
+local setup = {
 	sampleRate = 48000,
 	blockSize = 2048,
 	impulseAt = 4800,
@@ -46,3 +46,13 @@ return {
 		{ name = "lv2-sync",  format = "LV2",  settings = syncedToHost, echoMs = 250 },
 	},
 }
+
+-- The case a step of the test was started for.
+function setup.find (name)
+	for _, candidate in ipairs (setup.cases) do
+		if candidate.name == name then return candidate end
+	end
+	error ("unknown case " .. tostring (name))
+end
+
+return setup

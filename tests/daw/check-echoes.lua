@@ -9,11 +9,7 @@ io.stdout:setvbuf ("no")
 local caseName, testDir, workDir = arg[1], arg[2], arg[3]
 local setup = dofile (testDir .. "/cases.lua")
 
-local case
-for _, candidate in ipairs (setup.cases) do
-	if candidate.name == caseName then case = candidate end
-end
-assert (case, "unknown case " .. tostring (caseName))
+local case = setup.find (caseName)
 
 -- Half the wet share (dry/wet 0.5) of the 0.5 impulse; each later repeat passes the loop gain
 -- (feedback 0.5) and the feedback shaper's 0.98 once more.
