@@ -24,27 +24,11 @@ void DiffuserStage::prepare (int newLength, float newRate)
     rate = newRate;
 }
 
-float DiffuserStage::process (float x, float gain, float sampleRate) noexcept
-{
-    if (isEmpty())
-        return x;
-
-    return allPass (x, gain, advanceSweep (rate / sampleRate));
-}
-
 //==============================================================================
 void Diffuser::prepare (DiffuserChain& chain)
 {
     for (size_t i = 0; i < chain.size(); ++i)
         chain[i].prepare (stageSettings[i].length, stageSettings[i].rate);
-}
-
-float Diffuser::process (DiffuserChain& chain, float x, float diffusion, float sampleRate) noexcept
-{
-    if (! isActive (diffusion))
-        return x;
-
-    return process (chain, x, allPassGain (diffusion), advanceSweep (chain, phaseIncrements (chain, sampleRate)));
 }
 
 Diffuser::PhaseIncrements Diffuser::phaseIncrements (const DiffuserChain& chain, float sampleRate) noexcept

@@ -15,10 +15,9 @@ struct DiffuserStage
     float rate = 0.0f;
 
     void prepare (int newLength, float newRate);
-    float process (float x, float gain, float sampleRate) noexcept;
 
-    // process() in its two halves: the modulation, which depends on nothing but the phase,
-    // and the all-pass itself, which reads the buffer at the swept position.
+    // A stage's work in its two halves: the modulation, which depends on nothing but the
+    // phase, and the all-pass itself, which reads the buffer at the swept position.
     inline float advanceSweep (float phaseIncrement) noexcept;
     inline float allPass (float x, float gain, float sweep) noexcept;
 
@@ -43,11 +42,8 @@ namespace Diffuser
 
     void prepare (DiffuserChain& chain);
 
-    // Passes x through all four stages; below the bypass threshold the chain is left frozen.
-    float process (DiffuserChain& chain, float x, float diffusion, float sampleRate) noexcept;
-
-    // The same, split so that chains moving in step compute their sines once per frame:
-    // advance the sweep of one chain, let a chain in step with it follow, then run each.
+    // A frame of the chain, split so that chains moving in step compute their sines once per
+    // frame: advance the sweep of one chain, let a chain in step with it follow, then run each.
     PhaseIncrements phaseIncrements (const DiffuserChain& chain, float sampleRate) noexcept;
     bool inStep (const DiffuserChain& a, const DiffuserChain& b) noexcept;
     inline Sweep advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept;

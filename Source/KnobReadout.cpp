@@ -66,24 +66,10 @@ namespace
         return text.getDoubleValue();
     }
 
-    std::function<juce::String (double)> fixedDecimalText (int decimals)
-    {
-        return [decimals] (double value) { return juce::String (value, decimals); };
-    }
-
-    std::function<juce::String (double)> signedDecimalText (int decimals)
-    {
-        return [decimals] (double value)
-        {
-            const juce::String digits (value, decimals);
-            return value > 0.0 ? "+" + digits : digits;
-        };
-    }
-
-    void installDecimals (juce::Slider& slider, int decimals, std::function<juce::String (double)> toText)
+    void installDecimals (juce::Slider& slider, int decimals)
     {
         slider.setNumDecimalPlacesToDisplay (decimals);
-        slider.textFromValueFunction = std::move (toText);
+        slider.textFromValueFunction = [decimals] (double value) { return juce::String (value, decimals); };
         slider.valueFromTextFunction = plainNumber;
     }
 
@@ -91,11 +77,9 @@ namespace
     {
         switch (kind)
         {
-            case KnobReadoutKind::decimal2:       installDecimals (slider, 2, fixedDecimalText (2)); break;
-            case KnobReadoutKind::decimal3:       installDecimals (slider, 3, fixedDecimalText (3)); break;
-            case KnobReadoutKind::signedDecimal2: installDecimals (slider, 2, signedDecimalText (2)); break;
-            case KnobReadoutKind::signedDecimal3: installDecimals (slider, 3, signedDecimalText (3)); break;
-            case KnobReadoutKind::decimal6:       installDecimals (slider, 6, fixedDecimalText (6)); break;
+            case KnobReadoutKind::decimal6:
+                installDecimals (slider, 6);
+                break;
 
             case KnobReadoutKind::percent:
                 slider.setNumDecimalPlacesToDisplay (0);
@@ -111,9 +95,6 @@ namespace
             case KnobReadoutKind::milliseconds:
                 slider.textFromValueFunction = millisecondsToReadoutText;
                 slider.valueFromTextFunction = readoutTextToMilliseconds;
-                break;
-
-            default:
                 break;
         }
     }

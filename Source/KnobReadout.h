@@ -5,11 +5,7 @@
 // How a knob's value box turns the value into text and typed text back into a value.
 enum class KnobReadoutKind
 {
-    decimal2,
-    decimal3,
     percent,
-    signedDecimal2,
-    signedDecimal3,
     decimal6,
     seconds,
     milliseconds

@@ -54,7 +54,6 @@ namespace
     const juce::Colour panelTitle { 0xffc8c0b4 };
     const juce::Colour captionGrey { 0xff6a6560 };
 
-    const juce::String presetExtension { ".bw" };
     const juce::String unnamedPreset { "New Preset" };
     const juce::String caption { "BRACKWATER  //  FERNHOLLOW DELAY" };
 
@@ -146,15 +145,22 @@ namespace
     }
 
     // Each label-and-knob block sits centred in its half of the column, below the title strip.
-    void layoutKnobPair (juce::Rectangle<int> column, juce::Slider& upperKnob, juce::Label& upperLabel,
-                         juce::Slider& lowerKnob, juce::Label& lowerLabel)
+    void placeInKnobColumn (juce::Rectangle<int> column, bool upperHalf, juce::Slider& knob, juce::Label& label)
     {
         column.removeFromTop (titleStripHeight);
         const auto half = column.getHeight() / 2;
         const auto pad = (half - knobBlockHeight) / 2;
 
-        placeKnobBlock (column, column.getY() + pad, upperKnob, upperLabel);
-        placeKnobBlock (column, column.getY() + half + pad, lowerKnob, lowerLabel);
+        placeKnobBlock (column, column.getY() + (upperHalf ? 0 : half) + pad, knob, label);
+    }
+
+    // The output column holds one larger knob, centred below its title strip.
+    void placeInMixColumn (juce::Rectangle<int> mix, juce::Slider& knob, juce::Label& label)
+    {
+        const auto titleHeight = juce::jmin (titleStripHeight, mix.getHeight());
+        const auto mixTop = mix.getY() + titleHeight + (mix.getHeight() - titleHeight - mixBlockHeight) / 2;
+        label.setBounds (mix.getX(), mixTop, mix.getWidth(), knobLabelHeight);
+        knob.setBounds (mix.getX() + mix.getWidth() / 2 - mixKnobWidth / 2, mixTop + knobLabelHeight, mixKnobWidth, mixKnobHeight);
     }
 
     //==============================================================================
@@ -269,7 +275,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
     processor.apvts.addParameterListener (ParameterIds::sync, this);
 
     syncButton.setButtonText ("s");
-    syncButton.setTooltip ("Tempo Sync");
+    syncButton.setTooltip (Parameters::spec (ParameterIds::sync).editorLabel);
     addAndMakeVisible (syncButton);
     syncAttachment = std::make_unique<ButtonAttachment> (processor.apvts, ParameterIds::sync, syncButton);
 
@@ -305,23 +311,26 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
     savePresetButton.onClick = [this] { openSaveDialog(); };
     presetFolderButton.onClick = [this] { openFolderDialog(); };
 
-    for (auto& slot : knobSlots())
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        setupKnob (slot.knob, slot.label, slot.labelText, slot.readoutKind, lookAndFeel, *this, slot.suffix);
+        const auto& spec = knobSpecs[i];
+        auto& knob = knobs[i];
+        setupKnob (knob.slider, knob.label, Parameters::spec (spec.parameterId).editorLabel, spec.readoutKind,
+                   lookAndFeel, *this, spec.suffix);
 
-        if (slot.dangerZone)
-            slot.knob.getProperties().set ("dangerZoneKnob", true);
+        if (spec.dangerZone)
+            knob.slider.getProperties().set (ProceduralDarkLookAndFeel::dangerZoneProperty, true);
 
-        if (slot.attachment == nullptr)
+        if (&knob.slider == &delayTimeKnob)
             continue;
 
-        *slot.attachment = std::make_unique<SliderAttachment> (processor.apvts, slot.parameterId, slot.knob);
+        knob.attachment = std::make_unique<SliderAttachment> (processor.apvts, spec.parameterId, knob.slider);
 
         // The attachment installs the parameter's own text. Percentages and times read better
         // in their readout format, so that goes back on top; the hertz knobs keep the
         // parameter's text, which already has the decimals its step allows.
-        if (slot.readoutKind != KnobReadoutKind::decimal6)
-            applyKnobReadout (slot.knob, slot.readoutKind, slot.suffix);
+        if (spec.readoutKind != KnobReadoutKind::decimal6)
+            applyKnobReadout (knob.slider, spec.readoutKind, spec.suffix);
     }
 
     updateDelayTimeBinding();
@@ -337,30 +346,8 @@ BrackwaterAudioProcessorEditor::~BrackwaterAudioProcessorEditor()
 {
     processor.apvts.removeParameterListener (ParameterIds::sync, this);
 
-    for (auto& slot : knobSlots())
-        slot.knob.setLookAndFeel (nullptr);
-}
-
-std::array<BrackwaterAudioProcessorEditor::KnobSlot, 13> BrackwaterAudioProcessorEditor::knobSlots()
-{
-    namespace id = ParameterIds;
-    using Kind = KnobReadoutKind;
-
-    return { {
-        { delayTimeKnob, delayTimeLabel, nullptr,              "Delay Time",       id::delayTime, Kind::milliseconds, "",    false },
-        { feedbackKnob,  feedbackLabel,  &feedbackAttachment,  "Feedback",         id::feedback,  Kind::percent,      "",    true },
-        { duckDepthKnob, duckDepthLabel, &duckDepthAttachment, "Suppress Depth",   id::duckDepth, Kind::percent,      "",    false },
-        { releaseKnob,   releaseLabel,   &releaseAttachment,   "Suppress Release", id::release,   Kind::seconds,      "",    false },
-        { cutoffKnob,    cutoffLabel,    &cutoffAttachment,    "Low Pass",         id::cutoff,    Kind::decimal6,     " Hz", false },
-        { hpCutoffKnob,  hpCutoffLabel,  &hpCutoffAttachment,  "High Pass",        id::hpCutoff,  Kind::decimal6,     " Hz", false },
-        { diffusionKnob, diffusionLabel, &diffusionAttachment, "Diffusion",        id::diffusion, Kind::percent,      "",    false },
-        { dampingKnob,   dampingLabel,   &dampingAttachment,   "Feedback Damp",    id::damping,   Kind::decimal6,     " Hz", false },
-        { wowSpeedKnob,  wowSpeedLabel,  &wowSpeedAttachment,  "Drift Rate",       id::wowSpeed,  Kind::decimal6,     " Hz", false },
-        { wowDepthKnob,  wowDepthLabel,  &wowDepthAttachment,  "Drift Depth",      id::wowDepth,  Kind::percent,      "",    false },
-        { gritKnob,      gritLabel,      &gritAttachment,      "Drive",            id::grit,      Kind::percent,      "",    true },
-        { widthKnob,     widthLabel,     &widthAttachment,     "Stereo Width",     id::width,     Kind::percent,      "",    false },
-        { dryWetKnob,    dryWetLabel,    &dryWetAttachment,    "Mix",              id::dryWet,    Kind::percent,      "",    false },
-    } };
+    for (auto& knob : knobs)
+        knob.slider.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -420,24 +407,22 @@ void BrackwaterAudioProcessorEditor::resized()
     presetNameLabel.setBounds (nameLeft, bar.getY(),
                                juce::jmax (0, nextPresetButton.getX() - presetLabelGap - nameLeft), bar.getHeight());
 
-    layoutKnobPair (frame.columns[0], delayTimeKnob, delayTimeLabel, feedbackKnob, feedbackLabel);
-    layoutKnobPair (frame.columns[1], cutoffKnob, cutoffLabel, hpCutoffKnob, hpCutoffLabel);
-    layoutKnobPair (frame.columns[2], gritKnob, gritLabel, widthKnob, widthLabel);
-    layoutKnobPair (frame.columns[3], diffusionKnob, diffusionLabel, dampingKnob, dampingLabel);
-    layoutKnobPair (frame.columns[4], wowSpeedKnob, wowSpeedLabel, wowDepthKnob, wowDepthLabel);
-    layoutKnobPair (frame.columns[5], duckDepthKnob, duckDepthLabel, releaseKnob, releaseLabel);
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& spec = knobSpecs[i];
+        auto& knob = knobs[i];
+
+        if (spec.column == mixColumn)
+            placeInMixColumn (frame.mixColumn, knob.slider, knob.label);
+        else
+            placeInKnobColumn (frame.columns[(size_t) spec.column], spec.place == Place::upper, knob.slider, knob.label);
+    }
 
     const auto delayKnob = delayTimeKnob.getBounds();
     const auto firstColumn = frame.columns[0];
     syncButton.setBounds (delayKnob.getRight() + (firstColumn.getRight() - delayKnob.getRight()) / 2 - syncButtonLeftShift,
                           delayKnob.getY() + delayKnob.getHeight() / 2 - syncButtonRaise,
                           syncButtonSize, syncButtonSize);
-
-    const auto mix = frame.mixColumn;
-    const auto titleHeight = juce::jmin (titleStripHeight, mix.getHeight());
-    const auto mixTop = mix.getY() + titleHeight + (mix.getHeight() - titleHeight - mixBlockHeight) / 2;
-    dryWetLabel.setBounds (mix.getX(), mixTop, mix.getWidth(), knobLabelHeight);
-    dryWetKnob.setBounds (mix.getX() + mix.getWidth() / 2 - mixKnobWidth / 2, mixTop + knobLabelHeight, mixKnobWidth, mixKnobHeight);
 
     for (auto* component : std::initializer_list<juce::Component*> { &prevPresetButton, &nextPresetButton, &savePresetButton,
                                                                      &presetFolderButton, &presetNameLabel, &syncButton })
@@ -533,13 +518,13 @@ juce::File BrackwaterAudioProcessorEditor::proposedPresetFile() const
     if (name.isEmpty())
         name = unnamedPreset;
 
-    return processor.presetLibrary.getPresetFolder().getChildFile (name).withFileExtension (presetExtension);
+    return processor.presetLibrary.getPresetFolder().getChildFile (name).withFileExtension (presetFileExtension);
 }
 
 void BrackwaterAudioProcessorEditor::openSaveDialog()
 {
     saveChooser = std::make_unique<juce::FileChooser> ("Save Brackwater Preset", proposedPresetFile(),
-                                                       "*" + presetExtension, true, false, nullptr);
+                                                       juce::String ("*") + presetFileExtension, true, false, nullptr);
     saveChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser)
     {
         saveDialogFinished (chooser.getResult());

@@ -9,6 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <stdexcept>
+#include <string_view>
 
 // The plug-in window: a preset bar, six titled columns of two knobs, a mix column and the
 // tempo-sync toggle. Every control is bound to a parameter, so the window keeps no values
@@ -29,20 +31,59 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    // One knob with everything the constructor, the layout and the destructor need to know about it.
-    struct KnobSlot
+    enum class Place
     {
-        juce::Slider& knob;
-        juce::Label& label;
-        std::unique_ptr<SliderAttachment>* attachment; // none for the delay-time knob, bound by tempo sync
-        const char* labelText;
+        upper,
+        lower
+    };
+
+    // Where a knob sits and how it reads out; its label text is the parameter's editor label.
+    struct KnobSpec
+    {
         const char* parameterId;
         KnobReadoutKind readoutKind;
         const char* suffix;
+        int column; // 0 to 5 from the left; mixColumn for the output column
+        Place place;
         bool dangerZone;
     };
 
-    std::array<KnobSlot, 13> knobSlots();
+    static constexpr int mixColumn = 6;
+
+    // In declaration order, which is also the order the knobs are added to the window in.
+    static constexpr std::array<KnobSpec, 13> knobSpecs { {
+        { ParameterIds::delayTime, KnobReadoutKind::milliseconds, "",    0,         Place::upper, false },
+        { ParameterIds::feedback,  KnobReadoutKind::percent,      "",    0,         Place::lower, true },
+        { ParameterIds::duckDepth, KnobReadoutKind::percent,      "",    5,         Place::upper, false },
+        { ParameterIds::release,   KnobReadoutKind::seconds,      "",    5,         Place::lower, false },
+        { ParameterIds::cutoff,    KnobReadoutKind::decimal6,     " Hz", 1,         Place::upper, false },
+        { ParameterIds::hpCutoff,  KnobReadoutKind::decimal6,     " Hz", 1,         Place::lower, false },
+        { ParameterIds::diffusion, KnobReadoutKind::percent,      "",    3,         Place::upper, false },
+        { ParameterIds::damping,   KnobReadoutKind::decimal6,     " Hz", 3,         Place::lower, false },
+        { ParameterIds::wowSpeed,  KnobReadoutKind::decimal6,     " Hz", 4,         Place::upper, false },
+        { ParameterIds::wowDepth,  KnobReadoutKind::percent,      "",    4,         Place::lower, false },
+        { ParameterIds::grit,      KnobReadoutKind::percent,      "",    2,         Place::upper, true },
+        { ParameterIds::width,     KnobReadoutKind::percent,      "",    2,         Place::lower, false },
+        { ParameterIds::dryWet,    KnobReadoutKind::percent,      "",    mixColumn, Place::upper, false },
+    } };
+
+    // One knob's components. The attachment comes last, so it goes before the controls it
+    // serves; the delay-time knob has none of its own, tempo sync binds it.
+    struct Knob
+    {
+        juce::Slider slider;
+        juce::Label label;
+        std::unique_ptr<SliderAttachment> attachment;
+    };
+
+    static constexpr size_t knobIndex (std::string_view parameterId)
+    {
+        for (size_t i = 0; i < knobSpecs.size(); ++i)
+            if (parameterId == knobSpecs[i].parameterId)
+                return i;
+
+        throw std::invalid_argument ("no knob for this parameter");
+    }
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
@@ -72,11 +113,11 @@ private:
     ChromeActionButton presetFolderButton;
     juce::Label presetNameLabel;
 
-    juce::Slider delayTimeKnob, feedbackKnob, duckDepthKnob, releaseKnob, cutoffKnob, hpCutoffKnob,
-                 diffusionKnob, dampingKnob, wowSpeedKnob, wowDepthKnob, gritKnob, widthKnob, dryWetKnob;
+    // At the same places as their specs in knobSpecs.
+    std::array<Knob, knobSpecs.size()> knobs;
 
-    juce::Label delayTimeLabel, feedbackLabel, duckDepthLabel, releaseLabel, cutoffLabel, hpCutoffLabel,
-                diffusionLabel, dampingLabel, wowSpeedLabel, wowDepthLabel, gritLabel, widthLabel, dryWetLabel;
+    // Tempo sync rebinds this knob, so the editor treats it apart from the rest.
+    juce::Slider& delayTimeKnob = knobs[knobIndex (ParameterIds::delayTime)].slider;
 
     // Attachments and open dialogs come after the controls they serve, so they go first.
     std::unique_ptr<ButtonAttachment> syncAttachment;
@@ -86,11 +127,6 @@ private:
 
     std::unique_ptr<SliderAttachment> delayTimeAttachment;
     std::unique_ptr<SliderAttachment> subdivisionAttachment;
-
-    std::unique_ptr<SliderAttachment> feedbackAttachment, duckDepthAttachment, releaseAttachment,
-                                      cutoffAttachment, hpCutoffAttachment, diffusionAttachment,
-                                      dampingAttachment, wowSpeedAttachment, wowDepthAttachment,
-                                      gritAttachment, widthAttachment, dryWetAttachment;
 
     bool lastSyncState = false;
 

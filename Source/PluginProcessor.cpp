@@ -10,23 +10,22 @@ namespace
     // leaves the processor unprepared, and audio passes through untouched.
     constexpr double highestSupportedSampleRate = 768000.0;
 
-    constexpr float minimumDelayMs = 0.1f;
-    constexpr float maximumDelayMs = 8000.0f;
-    constexpr float maximumLoopGain = 0.99f;
+    namespace P = ParameterIndex;
 
-    struct RampLengths
-    {
-        static constexpr double standard = 0.04;
-        static constexpr double grit = 0.06;
-        static constexpr double diffusion = 0.05;
-    };
+    const Parameters::Spec& delayTimeSpec = Parameters::table[P::delayTime];
+    constexpr float maximumLoopGain = Parameters::table[P::feedback].maximum;
 
-    enum ParameterIndex
+    // The envelopes' time constants, in seconds, and the sway of the wow's depth, which
+    // turns at this fraction of the wow's own speed.
+    namespace EnvelopeSeconds
     {
-        delayTimeIndex, feedbackIndex, dryWetIndex, gritIndex, widthIndex, cutoffIndex, hpCutoffIndex,
-        releaseIndex, duckDepthIndex, syncIndex, subdivisionIndex, bpmIndex, wowDepthIndex, wowSpeedIndex,
-        diffusionIndex, dampingIndex
-    };
+        constexpr float toneAttack = 0.005f;
+        constexpr float toneRelease = 0.25f;
+        constexpr float duckAttack = 0.007f;
+        constexpr float duckHold = 0.05f;
+    }
+
+    constexpr float wowSwayRatio = 0.163f;
 
     bool isUsableSampleRate (double sampleRate)
     {
@@ -59,14 +58,14 @@ namespace
 }
 
 //==============================================================================
-float BrackwaterAudioProcessor::ParameterReader::read (float minimum, float maximum) noexcept
+float BrackwaterAudioProcessor::ParameterReader::read (const Parameters::Spec& spec) noexcept
 {
     const float v = value->load (std::memory_order_relaxed);
 
     if (std::isfinite (v))
         lastFinite = v;
 
-    return juce::jlimit (minimum, maximum, lastFinite);
+    return spec.clamp (lastFinite);
 }
 
 //==============================================================================
@@ -75,11 +74,11 @@ BrackwaterAudioProcessor::BrackwaterAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, StateDocument::rootType, createParameterLayout()),
-      presetLibrary (apvts, "Brackwater", "Fernhollow", ".bw")
+      presetLibrary (apvts, "Brackwater", "Fernhollow", presetFileExtension)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {
-        const auto* id = ParameterIds::all[i];
+        const auto* id = Parameters::table[i].id;
         parameters[i].value = apvts.getRawParameterValue (id);
         parameters[i].lastFinite = apvts.getParameter (id)->convertFrom0to1 (apvts.getParameter (id)->getDefaultValue());
     }
@@ -140,24 +139,16 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
 //==============================================================================
 void BrackwaterAudioProcessor::resetSmoothers (double sampleRate)
 {
-    const auto reset = [sampleRate] (Smoother& smoother, double rampSeconds, float value)
-    {
-        smoother.reset ((int) std::floor (sampleRate * rampSeconds));
-        smoother.setCurrentAndTargetValue (value);
-    };
-
     const auto p = readBlockParameters();
 
-    reset (delayTimeSmoother, RampLengths::standard, p.delayTime);
-    reset (feedbackSmoother, RampLengths::standard, p.feedback);
-    reset (dryWetSmoother, RampLengths::standard, p.dryWet);
-    reset (gritSmoother, RampLengths::grit, p.grit);
-    reset (widthSmoother, RampLengths::standard, p.width);
-    reset (releaseSmoother, RampLengths::standard, p.release);
-    reset (duckDepthSmoother, RampLengths::standard, p.duckDepth);
-    reset (diffusionSmoother, RampLengths::diffusion, p.diffusion);
-    reset (cutoffSmoother, RampLengths::standard, p.cutoff);
-    reset (hpCutoffSmoother, RampLengths::standard, p.hpCutoff);
+    for (size_t i = 0; i < smoothers.size(); ++i)
+    {
+        if (! Parameters::table[i].isSmoothed())
+            continue;
+
+        smoothers[i].reset ((int) std::floor (sampleRate * Parameters::table[i].rampSeconds));
+        smoothers[i].setCurrentAndTargetValue (p[i]);
+    }
 }
 
 void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -188,8 +179,8 @@ void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         resetSmoothers (rate);
 
         const auto p = readBlockParameters();
-        loopLowPass.setCutoffFrequency (juce::jmin (p.cutoff, maximumCutoff));
-        loopHighPass.setCutoffFrequency (juce::jmin (p.hpCutoff, maximumCutoff));
+        loopLowPass.setCutoffFrequency (juce::jmin (p[P::cutoff], maximumCutoff));
+        loopHighPass.setCutoffFrequency (juce::jmin (p[P::hpCutoff], maximumCutoff));
     }
 
     toneEnvelope = 0.0f;
@@ -208,32 +199,19 @@ void BrackwaterAudioProcessor::releaseResources() {}
 //==============================================================================
 BrackwaterAudioProcessor::BlockParameters BrackwaterAudioProcessor::readBlockParameters() noexcept
 {
-    auto& p = parameters;
-
     BlockParameters b;
-    b.delayTime   = p[delayTimeIndex].read (minimumDelayMs, maximumDelayMs);
-    b.feedback    = p[feedbackIndex].read (0.0f, maximumLoopGain);
-    b.dryWet      = p[dryWetIndex].read (0.0f, 1.0f);
-    b.grit        = p[gritIndex].read (0.0f, 1.0f);
-    b.width       = p[widthIndex].read (0.0f, 1.0f);
-    b.release     = p[releaseIndex].read (0.001f, 2.0f);
-    b.duckDepth   = p[duckDepthIndex].read (0.0f, 1.0f);
-    b.cutoff      = p[cutoffIndex].read (20.0f, 20000.0f);
-    b.hpCutoff    = p[hpCutoffIndex].read (20.0f, 8000.0f);
-    b.diffusion   = p[diffusionIndex].read (0.0f, 1.0f);
-    b.sync        = p[syncIndex].read (0.0f, 1.0f) > 0.5f;
-    b.subdivision = juce::jlimit (0, Subdivisions::count - 1,
-                                  juce::roundToInt (p[subdivisionIndex].read (0.0f, (float) (Subdivisions::count - 1))));
-    b.bpm         = p[bpmIndex].read (40.0f, 260.0f);
-    b.wowDepth    = p[wowDepthIndex].read (0.0f, 1.0f);
-    b.wowSpeed    = p[wowSpeedIndex].read (0.1f, 6.0f);
-    b.damping     = p[dampingIndex].read (200.0f, 20000.0f);
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        b.values[i] = parameters[i].read (Parameters::table[i]);
+
+    b.sync = b[P::sync] > 0.5f;
+    b.subdivision = juce::jlimit (0, Subdivisions::count - 1, juce::roundToInt (b[P::subdivision]));
     return b;
 }
 
 float BrackwaterAudioProcessor::syncedDelayTime (const BlockParameters& p) const noexcept
 {
-    float tempo = p.bpm;
+    float tempo = p[P::bpm];
 
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
@@ -242,21 +220,14 @@ float BrackwaterAudioProcessor::syncedDelayTime (const BlockParameters& p) const
                     tempo = hostTempo;
 
     const float beatMs = 60000.0f / juce::jmax (tempo, 1.0f);
-    return juce::jlimit (minimumDelayMs, maximumDelayMs, beatMs * Subdivisions::quarterNotes[(size_t) p.subdivision]);
+    return delayTimeSpec.clamp (beatMs * Subdivisions::quarterNotes[(size_t) p.subdivision]);
 }
 
 void BrackwaterAudioProcessor::setSmootherTargets (const BlockParameters& p, float delayTimeTarget) noexcept
 {
-    delayTimeSmoother.setTargetValue (delayTimeTarget);
-    feedbackSmoother.setTargetValue (p.feedback);
-    dryWetSmoother.setTargetValue (p.dryWet);
-    gritSmoother.setTargetValue (p.grit);
-    widthSmoother.setTargetValue (p.width);
-    releaseSmoother.setTargetValue (p.release);
-    duckDepthSmoother.setTargetValue (p.duckDepth);
-    cutoffSmoother.setTargetValue (p.cutoff);
-    hpCutoffSmoother.setTargetValue (p.hpCutoff);
-    diffusionSmoother.setTargetValue (p.diffusion);
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (Parameters::table[i].isSmoothed())
+            smoothers[i].setTargetValue (i == P::delayTime ? delayTimeTarget : p[i]);
 }
 
 BrackwaterAudioProcessor::BlockCoefficients
@@ -265,30 +236,26 @@ BrackwaterAudioProcessor::computeBlockCoefficients (const BlockParameters& p) co
     const float s = sampleRateFloat;
 
     BlockCoefficients c;
-    c.toneAttack = std::exp (-1.0f / (s * 0.005f));
-    c.toneRelease = std::exp (-1.0f / (s * 0.25f));
-    c.damping = SignalStages::dampingCoefficient (p.damping, s);
-    c.duckAttack = std::exp (-1.0f / (s * 0.007f));
-    c.duckHoldLength = (int) (s * 0.05f);
-    c.wowIncrement1 = p.wowSpeed / s;
-    c.wowIncrement2 = p.wowSpeed * 0.163f / s;
-    c.wowDepthLimit = p.wowDepth * SignalStages::maximumWowSamples;
+    c.toneAttack = std::exp (-1.0f / (s * EnvelopeSeconds::toneAttack));
+    c.toneRelease = std::exp (-1.0f / (s * EnvelopeSeconds::toneRelease));
+    c.damping = SignalStages::dampingCoefficient (p[P::damping], s);
+    c.duckAttack = std::exp (-1.0f / (s * EnvelopeSeconds::duckAttack));
+    c.duckHoldLength = (int) (s * EnvelopeSeconds::duckHold);
+    c.wowIncrement1 = p[P::wowSpeed] / s;
+    c.wowIncrement2 = p[P::wowSpeed] * wowSwayRatio / s;
+    c.wowDepthLimit = p[P::wowDepth] * SignalStages::maximumWowSamples;
     c.diffuserIncrements = Diffuser::phaseIncrements (diffuserFirstChannel, s);
     return c;
 }
 
 forcedinline BrackwaterAudioProcessor::SmoothedFrame BrackwaterAudioProcessor::advanceSmoothers() noexcept
 {
-    SmoothedFrame f;
-    f.diffusion = diffusionSmoother.getNextValue();
-    f.cutoff = cutoffSmoother.getNextValue();
-    f.hpCutoff = hpCutoffSmoother.getNextValue();
-    f.feedback = feedbackSmoother.getNextValue();
-    f.dryWet = dryWetSmoother.getNextValue();
-    f.grit = gritSmoother.getNextValue();
-    f.width = widthSmoother.getNextValue();
-    f.release = releaseSmoother.getNextValue();
-    f.duckDepth = duckDepthSmoother.getNextValue();
+    SmoothedFrame f {};
+
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (Parameters::table[i].isSmoothed())
+            f[i] = smoothers[i].getNextValue();
+
     return f;
 }
 
@@ -307,12 +274,12 @@ forcedinline float BrackwaterAudioProcessor::suppressionGain (float inputPeak, c
     }
     else
     {
-        const float releaseCoefficient = duckReleaseMemo (SignalStages::duckReleaseCoefficient, frame.release, sampleRateFloat);
+        const float releaseCoefficient = duckReleaseMemo (SignalStages::duckReleaseCoefficient, frame[P::release], sampleRateFloat);
         duckingEnvelope = (1.0f - releaseCoefficient) * inputPeak + releaseCoefficient * duckingEnvelope;
     }
 
     // Between peaks the hold keeps the envelope still, and the gain with it.
-    return duckingGainMemo (SignalStages::duckingGain, duckingEnvelope, frame.duckDepth);
+    return duckingGainMemo (SignalStages::duckingGain, duckingEnvelope, frame[P::duckDepth]);
 }
 
 forcedinline void BrackwaterAudioProcessor::advanceDrift (const BlockCoefficients& c) noexcept
@@ -394,9 +361,9 @@ forcedinline void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPea
     else
         toneEnvelope = level * (1.0f - c.toneRelease) + toneEnvelope * c.toneRelease;
 
-    const float lowCutoff = SignalStages::lowpassCutoff (delayMs, frame.cutoff, frame.grit, toneEnvelope);
-    setCutoffIfChanged (loopLowPass, juce::jlimit (20.0f, maximumCutoff, lowCutoff));
-    setCutoffIfChanged (loopHighPass, juce::jmin (frame.hpCutoff, maximumCutoff));
+    const float lowCutoff = SignalStages::lowpassCutoff (delayMs, frame[P::cutoff], frame[P::grit], toneEnvelope);
+    setCutoffIfChanged (loopLowPass, juce::jlimit (Parameters::table[P::cutoff].minimum, maximumCutoff, lowCutoff));
+    setCutoffIfChanged (loopHighPass, juce::jmin (frame[P::hpCutoff], maximumCutoff));
 }
 
 //==============================================================================
@@ -415,7 +382,7 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
 
     const auto blockParameters = readBlockParameters();
-    const float delayTarget = blockParameters.sync ? syncedDelayTime (blockParameters) : blockParameters.delayTime;
+    const float delayTarget = blockParameters.sync ? syncedDelayTime (blockParameters) : blockParameters[P::delayTime];
     setSmootherTargets (blockParameters, delayTarget);
     const auto coefficients = computeBlockCoefficients (blockParameters);
     loopSignal = {};
@@ -491,16 +458,15 @@ void BrackwaterAudioProcessor::computeControl (const BlockChannels& channels, in
         }
 
         frame.duckGain = suppressionGain (frame.inputPeak, frame.smoothed, c);
-        frame.delayMs = delayTimeSmoother.getNextValue();
         advanceDrift (c);
 
-        frame.loopGain = juce::jlimit (0.0f, maximumLoopGain, frame.smoothed.feedback);
-        const float tapDistance = frame.delayMs * 0.001f * sampleRateFloat;
+        frame.loopGain = juce::jlimit (0.0f, maximumLoopGain, frame.smoothed[P::feedback]);
+        const float tapDistance = frame.smoothed[P::delayTime] * 0.001f * sampleRateFloat;
         // Every channel reads at the same wavering position, so the image moves as a whole.
-        frame.readPosition = driftedReadPosition (framePosition, tapDistance, frame.smoothed.grit, c);
+        frame.readPosition = driftedReadPosition (framePosition, tapDistance, frame.smoothed[P::grit], c);
 
-        frame.diffusing = Diffuser::isActive (frame.smoothed.diffusion);
-        frame.diffuserGain = Diffuser::allPassGain (frame.smoothed.diffusion);
+        frame.diffusing = Diffuser::isActive (frame.smoothed[P::diffusion]);
+        frame.diffuserGain = Diffuser::allPassGain (frame.smoothed[P::diffusion]);
 
         if (frame.diffusing)
             frame.sweeps = advanceDiffuserSweeps (channels.numOutputs, diffusersInStep, c);
@@ -512,12 +478,7 @@ void BrackwaterAudioProcessor::computeControl (const BlockChannels& channels, in
 
 bool BrackwaterAudioProcessor::anySmootherRamping() const noexcept
 {
-    for (const auto* smoother : { &diffusionSmoother, &cutoffSmoother, &hpCutoffSmoother, &feedbackSmoother, &dryWetSmoother,
-                                  &gritSmoother, &widthSmoother, &releaseSmoother, &duckDepthSmoother })
-        if (smoother->isSmoothing())
-            return true;
-
-    return false;
+    return std::any_of (smoothers.begin(), smoothers.end(), [] (const Smoother& smoother) { return smoother.isSmoothing(); });
 }
 
 // One frame of the loop for the given channels, stage by stage: the tap, grit, the loop
@@ -530,7 +491,7 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
 {
     constexpr auto channels = std::make_index_sequence<numChannels>();
     const int length = delayBuffer.getNumSamples();
-    const SignalStages::GritSetting gritSetting (frame.smoothed.grit);
+    const SignalStages::GritSetting gritSetting (frame.smoothed[P::grit]);
     std::array<float, numChannels> lowPassed, loop;
     LoopFeed<numChannels> feed;
 
@@ -550,12 +511,12 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
     {
         loopSignal[route.channel[i] == 0 ? 0 : 1] = loop[i];
         const float shaped = SignalStages::feedbackShaper (loop[i], frame.loopGain);
-        feed.feedback[i] = dampFeedback (route.channel[i], shaped, frame.smoothed.diffusion, c);
+        feed.feedback[i] = dampFeedback (route.channel[i], shaped, frame.smoothed[P::diffusion], c);
     });
 
     forEachChannel (channels, [&] (size_t i)
     {
-        const float mixed = SignalStages::mixOutput (lowPassed[i], feed.dry[i], frame.smoothed.dryWet, frame.duckGain);
+        const float mixed = SignalStages::mixOutput (lowPassed[i], feed.dry[i], frame.smoothed[P::dryWet], frame.duckGain);
         route.io[i][n] = SignalStages::softLimit (mixed);
     });
 
@@ -570,7 +531,7 @@ forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& c
 {
     if (channels.crossFeed)
     {
-        writeCrossFed (runLoop (channels.pair, n, frame, c), frame.smoothed.width);
+        writeCrossFed (runLoop (channels.pair, n, frame, c), frame.smoothed[P::width]);
     }
     else
     {
@@ -582,7 +543,7 @@ forcedinline void BrackwaterAudioProcessor::processFrame (const BlockChannels& c
         }
     }
 
-    updateToneAndCutoffs (frame.inputPeak, channels.numInputs, frame.delayMs, frame.smoothed, c);
+    updateToneAndCutoffs (frame.inputPeak, channels.numInputs, frame.smoothed[P::delayTime], frame.smoothed, c);
 
     if (++writePosition >= delayBuffer.getNumSamples())
         writePosition = 0;

@@ -54,15 +54,19 @@ private:
         std::atomic<float>* value = nullptr;
         float lastFinite = 0.0f;
 
-        float read (float minimum, float maximum) noexcept;
+        float read (const Parameters::Spec& spec) noexcept;
     };
+
+    // One number per parameter, at its place in the table.
+    using ParameterValues = std::array<float, Parameters::count>;
 
     struct BlockParameters
     {
-        float delayTime, feedback, dryWet, grit, width, release, duckDepth, cutoff, hpCutoff, diffusion;
+        ParameterValues values;
         bool sync;
         int subdivision;
-        float bpm, wowDepth, wowSpeed, damping;
+
+        float operator[] (size_t index) const noexcept { return values[index]; }
     };
 
     // Per-block constants of the envelopes, the damping filter, the wow oscillators and the diffuser.
@@ -74,10 +78,8 @@ private:
         Diffuser::PhaseIncrements diffuserIncrements;
     };
 
-    struct SmoothedFrame
-    {
-        float diffusion, cutoff, hpCutoff, feedback, dryWet, grit, width, release, duckDepth;
-    };
+    // The smoothed parameters' values for one frame (the others are left at zero).
+    using SmoothedFrame = ParameterValues;
 
     // The modulation of both diffusers for one frame: each chain's read offsets, per stage.
     struct DiffuserSweeps
@@ -90,7 +92,7 @@ private:
     {
         SmoothedFrame smoothed;
         std::array<float, 2> dry;
-        float inputPeak, duckGain, delayMs, loopGain, readPosition, diffuserGain;
+        float inputPeak, duckGain, loopGain, readPosition, diffuserGain;
         bool diffusing;
         DiffuserSweeps sweeps;
     };
@@ -156,7 +158,7 @@ private:
     juce::AudioBuffer<float> delayBuffer;
     int writePosition = 0;
 
-    std::array<ParameterReader, ParameterIds::all.size()> parameters;
+    std::array<ParameterReader, Parameters::count> parameters;
 
     std::array<float, 2> dampingState {};
     std::array<float, 2> wowPhase {};
@@ -166,8 +168,8 @@ private:
     juce::dsp::StateVariableTPTFilter<float> loopLowPass;
     juce::dsp::StateVariableTPTFilter<float> loopHighPass;
 
-    Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
-             releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
+    // At each smoothed parameter's place in the table; the others' stay idle.
+    std::array<Smoother, Parameters::count> smoothers;
 
     float toneEnvelope = 0.0f;
     float duckingEnvelope = 0.0f;

@@ -5,6 +5,9 @@
 
 #include <mutex>
 
+// Every preset file ends in this, on disk, in the dialogs and in the list.
+inline constexpr const char* presetFileExtension = ".bw";
+
 // The user's presets: files of one folder, listed, stepped through, loaded and saved, and
 // the folder remembered between runs in a small settings file. It also holds the name of
 // the preset that was loaded or saved last, which the host state carries.

@@ -34,8 +34,6 @@ namespace
         { juce::TextEditor::outlineColourId, Palette::outlineGrey },
     } };
 
-    const char* const dangerZoneProperty = "dangerZoneKnob";
-
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
     // Labels this short are the knobs' value boxes; they all share one small font.

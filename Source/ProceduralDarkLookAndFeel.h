@@ -26,11 +26,13 @@ namespace Palette
 // Beyond JUCE's colour table it holds nothing: no images, caches or random state, so
 // one instance can draw any number of knobs and every paint gives the same pixels.
 //
-// A knob whose component property "dangerZoneKnob" is true gets a red band over the
+// A knob whose component property dangerZoneProperty is true gets a red band over the
 // upper half of its travel, brightened where the value has entered it.
 class ProceduralDarkLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    static constexpr const char* dangerZoneProperty = "dangerZoneKnob";
+
     ProceduralDarkLookAndFeel();
 
     void drawToggleButton (juce::Graphics& g,

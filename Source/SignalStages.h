@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -55,16 +57,12 @@ namespace SignalStages
         return ((1.0f - shape.blend) * y + shape.blend * gritCurve (shape.drive * y)) * shape.makeUp;
     }
 
-    inline float grit (float y, float amount) noexcept
-    {
-        return grit (y, GritSetting (amount));
-    }
-
     //==============================================================================
     // Loop low-pass cutoff: darker for longer delays and more grit, opened by the tone envelope.
     inline float delayFactor (float delayMs) noexcept
     {
-        return 1.0f - (delayMs - 0.1f) * 0.65f / 7999.9f;
+        constexpr auto& range = Parameters::table[ParameterIndex::delayTime];
+        return 1.0f - (delayMs - range.minimum) * 0.65f / (range.maximum - range.minimum);
     }
 
     inline float lowpassCutoff (float delayMs, float cutoff, float gritAmount, float toneEnvelope) noexcept

@@ -11,6 +11,7 @@
 
 #include "PluginProcessor.h"
 #include "ReferenceSignalPath.h"
+#include "ThrowAwayHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -346,24 +347,6 @@ namespace
         std::map<std::string, std::vector<double>> samples;
         std::map<std::string, double> medians;
     };
-
-    // The processor's preset library writes a settings file and a preset folder; a benchmark
-    // run must leave the user's real folders alone.
-    juce::File makeThrowAwayHome()
-    {
-        char pattern[] = "/tmp/brackwater-benchmark-home-XXXXXX";
-        const juce::File home (juce::String (mkdtemp (pattern)));
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
-        {
-            const auto folder = home.getChildFile (juce::String (variable).toLowerCase());
-            folder.createDirectory();
-            setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        return home;
-    }
 }
 
 BENCHMARK_CAPTURE (reference, default, Settings {})->Name ("Reference/default");
@@ -376,7 +359,9 @@ BENCHMARK_CAPTURE (libraryFloor, everythingOn, FloorSettings { 6.5f, 6, true })-
 
 int main (int argc, char** argv)
 {
-    const auto home = makeThrowAwayHome();
+    // The processor's preset library writes a settings file and a preset folder; a benchmark
+    // run must leave the user's real folders alone.
+    const auto home = makeThrowAwayHome ("benchmark");
     benchmark::Initialize (&argc, argv);
 
     {

@@ -7,6 +7,7 @@
 #   scripts/run-fuzzers.sh [seconds per target]      (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 
 seconds_per_target=${1:-60}
 fuzz_targets=(state_blob preset_file)
@@ -15,15 +16,6 @@ work_dir=$build_dir/fuzz-run
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-
-# libFuzzer comes with Debian's clang.
-install_clang()
-{
-    if ! dpkg -s clang-14 libclang-rt-14-dev > /dev/null 2>&1; then
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang-14 libclang-rt-14-dev
-    fi
-}
 
 build_fuzz_targets()
 {
@@ -78,7 +70,7 @@ fuzz_target()
     fi
 }
 
-install_clang
+install_missing_packages "${build_packages[@]}" "${fuzz_packages[@]}"
 build_fuzz_targets
 make_fresh_seeds
 

@@ -16,13 +16,16 @@ main_job_packages=(
     fonts-dejavu-core  # the font JUCE finds for the waveform picture's labels
 )
 
+# The fuzzers: libFuzzer and the sanitizer runtimes come with Debian's clang.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
+
 # Everything the test suite runs.
 test_packages=(
-    "${build_packages[@]}" "${main_job_packages[@]}"
+    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}"
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
     lilv-utils          # lv2ls and lv2info: an LV2 host library's view of the bundle
     ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test
-    clang-14 libclang-rt-14-dev  # the sanitizer builds and the fuzzers
+    clang-format        # the formatting check of our own code
 )
 
 # Installs whichever of the named packages are missing (apt-get update only when some are).

@@ -74,7 +74,7 @@ juce::String FuzzEnvironment::Snapshot::differencesFrom (const Snapshot& other) 
 
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i] != other.values[i])
-            differences.add (juce::String (ParameterIds::all[i]) + " " + juce::String (other.values[i], 9)
+            differences.add (juce::String (Parameters::table[i].id) + " " + juce::String (other.values[i], 9)
                              + " -> " + juce::String (values[i], 9));
 
     if (presetName != other.presetName)
@@ -88,8 +88,8 @@ FuzzEnvironment::Snapshot FuzzEnvironment::takeSnapshot()
     auto& state = processor().apvts;
     Snapshot snapshot;
 
-    for (size_t i = 0; i < ParameterIds::all.size(); ++i)
-        snapshot.values[i] = state.getRawParameterValue (ParameterIds::all[i])->load();
+    for (size_t i = 0; i < Parameters::count; ++i)
+        snapshot.values[i] = state.getRawParameterValue (Parameters::table[i].id)->load();
 
     snapshot.presetName = processor().presetLibrary.getCurrentPresetName();
     return snapshot;
@@ -130,8 +130,9 @@ void FuzzEnvironment::requireSafeProcessor()
     auto& env = environment();
     auto& state = env.processor.apvts;
 
-    for (const auto* id : ParameterIds::all)
+    for (const auto& parameter : Parameters::table)
     {
+        const auto* id = parameter.id;
         const auto range = state.getParameterRange (id);
         require (isFiniteAndWithin (state.getRawParameterValue (id)->load(), range.start, range.end),
                  "a parameter holds a value outside its range");

@@ -13,7 +13,7 @@ namespace FuzzEnvironment
     // What a rejected input must leave exactly as it was.
     struct Snapshot
     {
-        std::array<float, ParameterIds::all.size()> values;
+        std::array<float, Parameters::count> values;
         juce::String presetName;
 
         bool operator== (const Snapshot& other) const;

@@ -155,9 +155,9 @@ TEST_P (FactoryPreset, NamesEveryParameterOnceWithAValueItCanHold)
             << id << " is not on the parameter's own steps";
     }
 
-    for (const auto* id : ParameterIds::all)
-        EXPECT_EQ (mentions[id], 1) << id;
-    EXPECT_EQ (mentions.size(), ParameterIds::all.size());
+    for (const auto& parameter : Parameters::table)
+        EXPECT_EQ (mentions[parameter.id], 1) << parameter.id;
+    EXPECT_EQ (mentions.size(), Parameters::count);
 }
 
 TEST_P (FactoryPreset, LoadsThroughThePresetLibraryWithEveryValue)

@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 #include "DiffuserStage.h"
+#include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace
         std::vector<float> response;
 
         for (int n = 0; n < length; ++n)
-            response.push_back (stage.process (n == 0 ? 1.0f : 0.0f, gain, sampleRate));
+            response.push_back (StageTestSupport::process (stage, n == 0 ? 1.0f : 0.0f, gain, sampleRate));
 
         return response;
     }
@@ -78,7 +79,7 @@ TEST (Diffuser, StageAnswersAnImpulseWithMinusGainThenEchoesHalfItsLengthApart)
 TEST (Diffuser, StageWithoutMemoryPassesItsInput)
 {
     DiffuserStage stage;
-    EXPECT_EQ (stage.process (0.3f, 0.62f, sampleRate), 0.3f);
+    EXPECT_EQ (StageTestSupport::process (stage, 0.3f, 0.62f, sampleRate), 0.3f);
     EXPECT_EQ (stage.phase, 0.0f);
 }
 
@@ -89,7 +90,7 @@ TEST (Diffuser, ChainGainFollowsDiffusion)
         DiffuserChain chain;
         Diffuser::prepare (chain);
         const float g = diffusion * 0.62f;
-        EXPECT_NEAR (Diffuser::process (chain, 1.0f, diffusion, sampleRate), g * g * g * g, 1.0e-7f) << diffusion;
+        EXPECT_NEAR (StageTestSupport::process (chain, 1.0f, diffusion, sampleRate), g * g * g * g, 1.0e-7f) << diffusion;
     }
 }
 
@@ -101,11 +102,11 @@ TEST (Diffuser, IsBypassedExactlyAtOneThousandthAndBelow)
 
     for (const float diffusion : { 0.0f, 0.0005f, 0.001f })
     {
-        EXPECT_EQ (Diffuser::process (chain, 0.25f, diffusion, sampleRate), 0.25f);
+        EXPECT_EQ (StageTestSupport::process (chain, 0.25f, diffusion, sampleRate), 0.25f);
         EXPECT_TRUE (sameState (chain, untouched)) << diffusion;
     }
 
-    EXPECT_NE (Diffuser::process (chain, 0.25f, 0.0011f, sampleRate), 0.25f);
+    EXPECT_NE (StageTestSupport::process (chain, 0.25f, 0.0011f, sampleRate), 0.25f);
     EXPECT_FALSE (sameState (chain, untouched));
 }
 
@@ -118,20 +119,20 @@ TEST (Diffuser, TurnedDownItFreezesAndTurnedUpItContinues)
 
     for (int n = 0; n < 3000; ++n)
     {
-        Diffuser::process (paused, input.getSample (0, n), 0.8f, sampleRate);
-        Diffuser::process (continuous, input.getSample (0, n), 0.8f, sampleRate);
+        StageTestSupport::process (paused, input.getSample (0, n), 0.8f, sampleRate);
+        StageTestSupport::process (continuous, input.getSample (0, n), 0.8f, sampleRate);
     }
 
     const auto frozen = paused;
 
     for (int n = 0; n < 5000; ++n)
-        Diffuser::process (paused, 0.5f, 0.0f, sampleRate);
+        StageTestSupport::process (paused, 0.5f, 0.0f, sampleRate);
 
     EXPECT_TRUE (sameState (paused, frozen));
 
     for (int n = 3000; n < 6000; ++n)
-        ASSERT_EQ (Diffuser::process (paused, input.getSample (0, n), 0.8f, sampleRate),
-                   Diffuser::process (continuous, input.getSample (0, n), 0.8f, sampleRate)) << n;
+        ASSERT_EQ (StageTestSupport::process (paused, input.getSample (0, n), 0.8f, sampleRate),
+                   StageTestSupport::process (continuous, input.getSample (0, n), 0.8f, sampleRate)) << n;
 }
 
 TEST (Diffuser, StereoProcessorDiffusesBothChannelsAlike)

@@ -22,18 +22,17 @@ struct EditorTestAccess
 
     static juce::Slider& knob (Editor& editor, const juce::String& parameterId)
     {
-        return editor.*findControl (parameterId).knob;
+        return findKnob (editor, parameterId).slider;
     }
 
     static juce::Label& label (Editor& editor, const juce::String& parameterId)
     {
-        return editor.*findControl (parameterId).label;
+        return findKnob (editor, parameterId).label;
     }
 
     static SliderAttachment* attachment (Editor& editor, const juce::String& parameterId)
     {
-        const auto& attachment = findControl (parameterId).attachment;
-        return attachment != nullptr ? (editor.*attachment).get() : nullptr;
+        return findKnob (editor, parameterId).attachment.get();
     }
 
     static juce::Slider& delayTimeKnob (Editor& editor)                 { return editor.delayTimeKnob; }
@@ -76,39 +75,14 @@ struct EditorTestAccess
     }
 
 private:
-    struct Control
+    static Editor::Knob& findKnob (Editor& editor, const juce::String& parameterId)
     {
-        const char* parameterId;
-        juce::Slider Editor::* knob;
-        juce::Label Editor::* label;
-        std::unique_ptr<SliderAttachment> Editor::* attachment;
-    };
-
-    static const Control& findControl (const juce::String& parameterId)
-    {
-        namespace id = ParameterIds;
-        static const std::vector<Control> controls {
-            { id::delayTime, &Editor::delayTimeKnob, &Editor::delayTimeLabel, nullptr },
-            { id::feedback,  &Editor::feedbackKnob,  &Editor::feedbackLabel,  &Editor::feedbackAttachment },
-            { id::duckDepth, &Editor::duckDepthKnob, &Editor::duckDepthLabel, &Editor::duckDepthAttachment },
-            { id::release,   &Editor::releaseKnob,   &Editor::releaseLabel,   &Editor::releaseAttachment },
-            { id::cutoff,    &Editor::cutoffKnob,    &Editor::cutoffLabel,    &Editor::cutoffAttachment },
-            { id::hpCutoff,  &Editor::hpCutoffKnob,  &Editor::hpCutoffLabel,  &Editor::hpCutoffAttachment },
-            { id::diffusion, &Editor::diffusionKnob, &Editor::diffusionLabel, &Editor::diffusionAttachment },
-            { id::damping,   &Editor::dampingKnob,   &Editor::dampingLabel,   &Editor::dampingAttachment },
-            { id::wowSpeed,  &Editor::wowSpeedKnob,  &Editor::wowSpeedLabel,  &Editor::wowSpeedAttachment },
-            { id::wowDepth,  &Editor::wowDepthKnob,  &Editor::wowDepthLabel,  &Editor::wowDepthAttachment },
-            { id::grit,      &Editor::gritKnob,      &Editor::gritLabel,      &Editor::gritAttachment },
-            { id::width,     &Editor::widthKnob,     &Editor::widthLabel,     &Editor::widthAttachment },
-            { id::dryWet,    &Editor::dryWetKnob,    &Editor::dryWetLabel,    &Editor::dryWetAttachment }
-        };
-
-        for (const auto& control : controls)
-            if (parameterId == control.parameterId)
-                return control;
+        for (size_t i = 0; i < Editor::knobSpecs.size(); ++i)
+            if (parameterId == Editor::knobSpecs[i].parameterId)
+                return editor.knobs[i];
 
         ADD_FAILURE() << "no knob for " << parameterId;
-        return controls.front();
+        return editor.knobs.front();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 #include "ProcessorTestAccess.h"
 #include "SignalStages.h"
+#include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ namespace
         Diffuser::prepare (chain);
 
         for (int n = 0; n < frames; ++n)
-            Diffuser::process (chain, 0.0f, 1.0f, 48000.0f);
+            StageTestSupport::process (chain, 0.0f, 1.0f, 48000.0f);
 
         return { chain[0].phase, chain[1].phase, chain[2].phase, chain[3].phase };
     }
@@ -146,7 +147,7 @@ TEST (FastPath, ChainInStepFollowsTheSweepOfItsLeaderToTheBit)
 
         Diffuser::process (leader, x, gain, sweep);
         const float shared = Diffuser::process (follower, x, gain, sweep);
-        const float plain = Diffuser::process (alone, x, 0.8f, 44100.0f);
+        const float plain = StageTestSupport::process (alone, x, 0.8f, 44100.0f);
 
         ASSERT_TRUE (sameBits (shared, plain)) << "frame " << n;
     }
@@ -166,7 +167,7 @@ TEST (FastPath, ChainsOutOfStepEachKeepTheirOwnPhases)
     Diffuser::prepare (b);
     EXPECT_TRUE (Diffuser::inStep (a, b));
 
-    Diffuser::process (a, 0.5f, 1.0f, 48000.0f);
+    StageTestSupport::process (a, 0.5f, 1.0f, 48000.0f);
     EXPECT_FALSE (Diffuser::inStep (a, b));
 }
 

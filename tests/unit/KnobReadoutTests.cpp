@@ -30,14 +30,8 @@ TEST (KnobReadout, ValuesBecomeTextPerKind)
     };
 
     const std::vector<Case> cases {
-        { KnobReadoutKind::decimal2, 0.5, "", "0.50" },
-        { KnobReadoutKind::decimal3, 0.5, "", "0.500" },
         { KnobReadoutKind::percent, 0.257, "", "26%" },
         { KnobReadoutKind::percent, 0.0, "", "0%" },
-        { KnobReadoutKind::signedDecimal2, 0.25, "", "+0.25" },
-        { KnobReadoutKind::signedDecimal2, 0.0, "", "0.00" },
-        { KnobReadoutKind::signedDecimal2, -0.25, "", "-0.25" },
-        { KnobReadoutKind::signedDecimal3, 0.25, "", "+0.250" },
         { KnobReadoutKind::decimal6, 1380.0, " Hz", "1380.000000 Hz" },
         { KnobReadoutKind::seconds, 0.25, "", "250 ms" },
         { KnobReadoutKind::seconds, 0.0004, "", "0 ms" },
@@ -72,10 +66,6 @@ TEST (KnobReadout, TypedTextBecomesValuesPerKind)
     };
 
     const std::vector<Case> cases {
-        { KnobReadoutKind::decimal2, "0.37", "", 0.37 },
-        { KnobReadoutKind::decimal3, "  1.25", "", 1.25 },
-        { KnobReadoutKind::signedDecimal2, "+0.25", "", 0.25 },
-        { KnobReadoutKind::signedDecimal3, "-0.125", "", -0.125 },
         { KnobReadoutKind::decimal6, "1380 Hz", " Hz", 1380.0 },
         { KnobReadoutKind::percent, "26 %", "", 0.26 },
         { KnobReadoutKind::percent, "x50y", "", 0.5 },
@@ -126,11 +116,7 @@ TEST (KnobReadout, GivesTheKnobAReadOnlyMutedValueBoxBelowIt)
 TEST (KnobReadout, DecimalPlacesAreSetOnlyByTheNumericKinds)
 {
     const std::vector<std::pair<KnobReadoutKind, int>> cases {
-        { KnobReadoutKind::decimal2, 2 },
-        { KnobReadoutKind::decimal3, 3 },
         { KnobReadoutKind::percent, 0 },
-        { KnobReadoutKind::signedDecimal2, 2 },
-        { KnobReadoutKind::signedDecimal3, 3 },
         { KnobReadoutKind::decimal6, 6 },
         { KnobReadoutKind::seconds, 6 },
         { KnobReadoutKind::milliseconds, 6 },

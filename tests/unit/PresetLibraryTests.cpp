@@ -366,7 +366,7 @@ TEST_F (PresetLibraryTest, SavedFileIsTheIndentedDocumentAndLoadsBack)
     const auto text = folder.getChildFile ("Wide Tape.bw").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                                   "<PARAMETERS metaLoadedPresetName=\"Wide Tape\">\r\n  <PARAM id=")) << text;
-    EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), 3 + (int) ParameterIds::all.size() + 1);
+    EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), 3 + (int) Parameters::count + 1);
 
     BrackwaterAudioProcessor destination;
     ASSERT_TRUE (destination.presetLibrary.loadPreset (0));

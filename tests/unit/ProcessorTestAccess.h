@@ -18,22 +18,15 @@ struct ProcessorTestAccess
     // A copy, so that a test can step the ramp without disturbing the processor.
     static Smoother smoother (const Processor& p, const juce::String& id)
     {
-        const std::pair<const char*, Smoother Processor::*> smoothers[] {
-            { "delayTime", &Processor::delayTimeSmoother }, { "feedback", &Processor::feedbackSmoother },
-            { "dryWet", &Processor::dryWetSmoother },       { "grit", &Processor::gritSmoother },
-            { "width", &Processor::widthSmoother },         { "release", &Processor::releaseSmoother },
-            { "duckDepth", &Processor::duckDepthSmoother }, { "diffusion", &Processor::diffusionSmoother },
-            { "cutoff", &Processor::cutoffSmoother },       { "hpCutoff", &Processor::hpCutoffSmoother }
-        };
+        const auto index = Parameters::indexOf (id.toStdString());
 
-        for (const auto& [smootherId, member] : smoothers)
-            if (id == smootherId)
-                return p.*member;
+        if (index >= Parameters::count || ! Parameters::table[index].isSmoothed())
+            return {};
 
-        return {};
+        return p.smoothers[index];
     }
 
-    static float delayTimeTarget (const Processor& p)                  { return p.delayTimeSmoother.getTargetValue(); }
+    static float delayTimeTarget (const Processor& p)                  { return p.smoothers[ParameterIndex::delayTime].getTargetValue(); }
     static float lowPassCutoff (const Processor& p)                    { return p.loopLowPass.getCutoffFrequency(); }
     static float highPassCutoff (const Processor& p)                   { return p.loopHighPass.getCutoffFrequency(); }
 

@@ -1,4 +1,5 @@
 #include "SignalStages.h"
+#include "StageTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -46,16 +47,16 @@ TEST (SignalStageGrit, ShapesTheTapByAmount)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::grit (c.y, c.amount), c.expected, 2.0e-6f) << c.y << " at " << c.amount;
+        EXPECT_NEAR (StageTestSupport::grit (c.y, c.amount), c.expected, 2.0e-6f) << c.y << " at " << c.amount;
 }
 
 TEST (SignalStageGrit, IsTransparentUpToATenthOfAPercent)
 {
     for (const float y : { -0.7f, 0.3f, 1.5f })
     {
-        EXPECT_EQ (ss::grit (y, 0.0f), y);
-        EXPECT_EQ (ss::grit (y, 0.001f), y);
-        EXPECT_NE (ss::grit (y, 0.0011f), y);
+        EXPECT_EQ (StageTestSupport::grit (y, 0.0f), y);
+        EXPECT_EQ (StageTestSupport::grit (y, 0.001f), y);
+        EXPECT_NE (StageTestSupport::grit (y, 0.0011f), y);
     }
 }
 

@@ -35,8 +35,8 @@ namespace StateTestSupport
     {
         std::map<juce::String, float> values;
 
-        for (const auto* id : ParameterIds::all)
-            values[id] = plainValue (processor, id);
+        for (const auto& parameter : Parameters::table)
+            values[parameter.id] = plainValue (processor, parameter.id);
 
         return values;
     }
@@ -45,9 +45,9 @@ namespace StateTestSupport
     // that touched any of them shows.
     inline void setDistinctValues (BrackwaterAudioProcessor& processor, float normalisedOffset)
     {
-        for (size_t i = 0; i < ParameterIds::all.size(); ++i)
+        for (size_t i = 0; i < Parameters::count; ++i)
         {
-            auto* parameter = processor.apvts.getParameter (ParameterIds::all[i]);
+            auto* parameter = processor.apvts.getParameter (Parameters::table[i].id);
             const auto normalised = std::fmod (parameter->getDefaultValue() + normalisedOffset + 0.05f * (float) i, 1.0f);
             parameter->setValueNotifyingHost (normalised);
         }

@@ -23,8 +23,9 @@ namespace
 
     bool allFiniteAndInRange (BrackwaterAudioProcessor& processor)
     {
-        for (const auto* id : ParameterIds::all)
+        for (const auto& parameter : Parameters::table)
         {
+            const auto* id = parameter.id;
             const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
             const auto value = plainValue (processor, id);
 
@@ -58,10 +59,11 @@ TEST (StateBlob, FreshInstanceWritesTheDocumentInTheHostLayout)
     EXPECT_EQ (document->getTagName(), "PARAMETERS");
     EXPECT_EQ (document->getNumAttributes(), 1);
     EXPECT_EQ (document->getStringAttribute ("metaLoadedPresetName"), "Init");
-    EXPECT_EQ (document->getNumChildElements(), (int) ParameterIds::all.size());
+    EXPECT_EQ (document->getNumChildElements(), (int) Parameters::count);
 
-    for (const auto* id : ParameterIds::all)
+    for (const auto& parameter : Parameters::table)
     {
+        const auto* id = parameter.id;
         SCOPED_TRACE (id);
         const auto* child = paramChild (*document, id);
         ASSERT_NE (child, nullptr);
@@ -211,7 +213,7 @@ TEST (StateRestore, UnknownParamIsKeptAndWrittenOutAgain)
     const auto* kept = paramChild (*written, "shimmerAmount");
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->getStringAttribute ("value"), "0.7");
-    EXPECT_EQ (processor.getParameters().size(), (int) ParameterIds::all.size());
+    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count);
 }
 
 TEST (StateRestore, PresetNameFollowsTheDocument)

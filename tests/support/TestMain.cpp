@@ -1,4 +1,4 @@
-#include "../fuzz/ThrowAwayHome.h"
+#include "ThrowAwayHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
