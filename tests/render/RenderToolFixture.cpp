@@ -2,6 +2,7 @@
 
 #include "AudioChecks.h"
 #include "BuiltPlugin.h"
+#include "FolderListing.h"
 #include "WavFixtures.h"
 
 void RenderToolTest::SetUp()
@@ -37,12 +38,5 @@ juce::StringArray RenderToolTest::cleanSingleRepeat()
 
 juce::StringArray RenderToolTest::folderContents() const
 {
-    juce::StringArray names;
-
-    // Hidden files too: a temporary file left behind would be one.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
+    return FolderListing::fileNamesIn (folder);
 }

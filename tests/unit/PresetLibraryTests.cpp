@@ -1,3 +1,4 @@
+#include "FolderListing.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ namespace
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS metaLoadedPresetName=\"ignored\">\n"
                "  <PARAM id=\"feedback\" value=\"" + feedback + "\"/>\n</PARAMETERS>\n";
-    }
-
-    juce::StringArray fileNamesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
     }
 
     juce::String storedPresetPath (const juce::File& settingsFile)
@@ -331,7 +321,7 @@ TEST_F (PresetLibraryTest, SaveFiltersTheNameIntoAFileName)
 
         EXPECT_TRUE (library.savePreset (juce::String::fromUTF8 (saveCase.typed)));
 
-        EXPECT_EQ (fileNamesIn (folder), juce::StringArray (saveCase.fileWritten));
+        EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray (saveCase.fileWritten));
         EXPECT_EQ (library.getCurrentPresetName(), saveCase.nameAfter);
 
         const auto written = juce::parseXML (folder.getChildFile (saveCase.fileWritten));
@@ -351,7 +341,7 @@ TEST_F (PresetLibraryTest, SaveWithANameThatFiltersToNothingWritesNothing)
     {
         SCOPED_TRACE (typed);
         EXPECT_FALSE (library.savePreset (juce::String::fromUTF8 (typed)));
-        EXPECT_EQ (fileNamesIn (folder), juce::StringArray ("Existing.bw"));
+        EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ("Existing.bw"));
         EXPECT_EQ (library.getPresetNames(), juce::StringArray ("Existing"));
         EXPECT_EQ (library.getCurrentPresetName(), "Current");
     }
@@ -385,7 +375,7 @@ TEST_F (PresetLibraryTest, SavingUnderAnExistingNameOverwritesInPlace)
     EXPECT_TRUE (library.savePreset ("Bass"));
 
     EXPECT_EQ (library.getPresetNames(), juce::StringArray ({ "Bass", "Keys" }));
-    EXPECT_EQ (fileNamesIn (folder), juce::StringArray ({ "Bass.bw", "Keys.bw" }));
+    EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ({ "Bass.bw", "Keys.bw" }));
     EXPECT_EQ (library.getCurrentPresetName(), "Bass");
 
     const auto written = juce::parseXML (folder.getChildFile ("Bass.bw"));
@@ -414,7 +404,7 @@ TEST_F (PresetLibraryTest, FailedWriteKeepsTheOlderPresetAndTheName)
     }
 
     EXPECT_EQ (folder.getChildFile ("Bass.bw").loadFileAsString(), olderBass);
-    EXPECT_EQ (fileNamesIn (folder), juce::StringArray ({ "Bass.bw", "Keys.bw" }));
+    EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ({ "Bass.bw", "Keys.bw" }));
     EXPECT_EQ (library.getCurrentPresetName(), "Keys");
 }
 
@@ -429,7 +419,7 @@ TEST_F (PresetLibraryTest, WriteThatCannotReplaceTheTargetFails)
 
     EXPECT_FALSE (library.savePreset ("Pad"));
     EXPECT_TRUE (blockingFolder.getChildFile ("keep.txt").existsAsFile());
-    EXPECT_EQ (fileNamesIn (folder), juce::StringArray ("Pad.bw"));
+    EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ("Pad.bw"));
     EXPECT_EQ (library.getCurrentPresetName(), "Current");
 }
 
