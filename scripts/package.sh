@@ -9,6 +9,7 @@
 #   scripts/package.sh --from-build BUILD_DIR [--output DIR]   packages an existing build as it is
 # The package lands in DIR (the checkout by default) as brackwater_VERSION_ARCH.deb.
 set -euo pipefail
+shopt -s inherit_errexit
 
 repo_dir=$(cd "$(dirname "$0")/.." && pwd)
 debian_dir="$repo_dir/scripts/debian"
@@ -66,7 +67,7 @@ changelog_version() {
 dependency_for_soname() {
     local soname=$1 path package shlibs
     path="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/$soname"
-    package=$(dpkg-query -S "$path" 2> /dev/null | cut -d: -f1-2 | head -n 1)
+    package=$(dpkg-query -S "$path" 2> /dev/null | cut -d: -f1-2 | head -n 1) || true
     [ -n "$package" ] || fail "no installed package provides $path, so the package cannot name its dependency on it"
     shlibs="/var/lib/dpkg/info/$package.shlibs"
     [ -f "$shlibs" ] || fail "$package has no shlibs file ($shlibs)"
@@ -92,7 +93,7 @@ package_file="$output_dir/brackwater_${version}_${architecture}.deb"
 
 work=$(mktemp -d /tmp/brackwater-package-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-root="$work/debian/brackwater"
+root="$work/root"
 
 echo "Packaging Brackwater $version from $build_dir"
 install -d "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/bin"
@@ -123,17 +124,17 @@ mapfile -t shared_objects < <(find "$root/usr/lib" -type f -name '*.so')
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "${shared_objects[@]}"
 strip --remove-section=.comment --remove-section=.note "$root/usr/bin/brackwater" "$root/usr/bin/brackwater-render"
 
-# dpkg-shlibdeps reads the package's name from a control file beside the binaries it scans.
-mkdir -p "$work/debian"
+# dpkg-shlibdeps reads the package's name from debian/control, and finds the package's root by
+# the DEBIAN folder above the binaries it scans.
+mkdir -p "$work/debian" "$root/DEBIAN"
 printf 'Source: brackwater\n\nPackage: brackwater\nArchitecture: any\n' > "$work/debian/control"
-linked=$(cd "$work" && dpkg-shlibdeps -O --warnings=0 \
+linked=$(cd "$work" && dpkg-shlibdeps -O \
              "${shared_objects[@]}" "$root/usr/bin/brackwater" "$root/usr/bin/brackwater-render" \
          | sed -n 's/^shlibs:Depends=//p')
 [ -n "$linked" ] || fail "dpkg-shlibdeps found no dependencies"
 depends="$linked, $(joined_dependencies "${opened_libraries_needed[@]}")"
 recommends=$(joined_dependencies "${opened_libraries_recommended[@]}")
 
-mkdir -p "$root/DEBIAN"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/md5sums"
 installed_size=$(du -sk --apparent-size "$root/usr" | cut -f1)
