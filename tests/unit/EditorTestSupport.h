@@ -143,7 +143,7 @@ namespace EditorTestSupport
             return StateTestSupport::plainValue (processor, id);
         }
 
-        StateTestSupport::ScopedFreshHome home;
+        StateTestSupport::ScopedFreshHome home { StateTestSupport::ScopedFreshHome::PresetFolder::empty };
         BrackwaterAudioProcessor processor;
         std::unique_ptr<BrackwaterAudioProcessorEditor> editor;
     };
