@@ -281,3 +281,17 @@ const juce::String PresetLibrary::getCurrentPresetName() const
 const juce::File PresetLibrary::getPresetFolder() const { return presetFolder; }
 
 const juce::StringArray PresetLibrary::getPresetNames() const { return presetNames; }
+
+juce::String PresetLibrary::getSetting (const juce::String& key) const
+{
+    return settings != nullptr ? settings->getValue (key) : juce::String();
+}
+
+void PresetLibrary::setSetting (const juce::String& key, const juce::String& value)
+{
+    if (settings != nullptr)
+    {
+        settings->setValue (key, value);
+        settings->saveIfNeeded();
+    }
+}
