@@ -1,5 +1,5 @@
-# Sourced by install.sh and test.sh: the Debian 12 packages each command needs, and a function
-# that installs those that are missing. README.md says why each one is there.
+# Sourced by install.sh, package.sh and test.sh: the Debian 12 packages each command needs, and
+# a function that installs those that are missing. README.md says why each one is there.
 
 # Building the plug-in, the standalone program and brackwater-render.
 build_packages=(
