@@ -1,12 +1,13 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
+#include "FactoryPresetList.h"
 #include "Parameters.h"
 
 namespace
 {
-    constexpr int editorWidth = 1080;
-    constexpr int editorHeight = 322;
+    constexpr int editorWidth = EditorZoom::designWidth;
+    constexpr int editorHeight = EditorZoom::designHeight;
 
     constexpr int outerMargin = 8;
     constexpr int headerHeight = 48;
@@ -38,6 +39,9 @@ namespace
     constexpr int arrowButtonWidth = 26;
     constexpr int arrowGroupWidth = 180;
     constexpr int presetLabelGap = 4;
+    constexpr int setButtonWidth = 20;
+    constexpr int setButtonGap = 2;
+    constexpr int tempoEntryHeight = 33;
 
     constexpr int productLogoLeft = 15;
     constexpr int productLogoMargin = 12;
@@ -62,6 +66,42 @@ namespace
                                   | juce::FileBrowserComponent::warnAboutOverwriting;
     constexpr int folderDialogFlags = juce::FileBrowserComponent::openMode
                                     | juce::FileBrowserComponent::canSelectDirectories;
+
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+    const juce::KeyPress otherRedoKey ('y', juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress tapKey ('t', juce::ModifierKeys::noModifiers, 0);
+
+    using Set = ABComparison::Set;
+
+    // A menu stays open on its own; its actions do nothing once the window has gone.
+    template <typename Action>
+    std::function<void()> whileOpen (BrackwaterAudioProcessorEditor& editor, Action action)
+    {
+        return [window = juce::Component::SafePointer<BrackwaterAudioProcessorEditor> (&editor), action]
+        {
+            if (window != nullptr)
+                action (*window);
+        };
+    }
+
+    juce::PopupMenu::Item menuItem (const juce::String& text, bool enabled, std::function<void()> action,
+                                    const juce::KeyPress& shortcut = {})
+    {
+        juce::PopupMenu::Item item (text);
+        item.setEnabled (enabled);
+        item.setAction (std::move (action));
+
+        if (shortcut.isValid())
+            item.shortcutKeyDescription = shortcut.getTextDescription();
+
+        return item;
+    }
+
+    juce::String zoomText (float zoom)
+    {
+        return juce::String (juce::roundToInt (zoom * 100.0f)) + " %";
+    }
 
     //==============================================================================
     // The window's regions. Layout and painting cut them alike, so every panel lies
@@ -265,7 +305,10 @@ namespace
 //==============================================================================
 BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
-      processor (processorToEdit)
+      processor (processorToEdit),
+      zoomConstrainer ([this] (float draggedZoom) { applyZoom (draggedZoom); },
+                       [this] { EditorZoom::store (processor.presetLibrary, zoom); }),
+      tempoEntry (*processor.apvts.getParameter (ParameterIds::bpm), [this] { return isTempoEntryWanted(); })
 {
     setSize (editorWidth, editorHeight);
 
@@ -298,18 +341,31 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
                                                                      &presetFolderButton, &presetNameLabel })
         addAndMakeVisible (component);
 
-    prevPresetButton.onClick = [this]
-    {
-        processor.presetLibrary.loadPreviousPreset();
-        refreshPresetBar();
-    };
-    nextPresetButton.onClick = [this]
-    {
-        processor.presetLibrary.loadNextPreset();
-        refreshPresetBar();
-    };
+    prevPresetButton.onClick = [this] { performStep ([this] { processor.presetLibrary.loadPreviousPreset(); }); };
+    nextPresetButton.onClick = [this] { performStep ([this] { processor.presetLibrary.loadNextPreset(); }); };
     savePresetButton.onClick = [this] { openSaveDialog(); };
     presetFolderButton.onClick = [this] { openFolderDialog(); };
+
+    presetNameLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetNameLabel.addMouseListener (this, false);
+
+    for (const auto& [button, set] : { std::pair { &setAButton, Set::a }, std::pair { &setBButton, Set::b } })
+    {
+        button->setButtonText (set == Set::a ? "A" : "B");
+        button->setTooltip (set == Set::a ? "Settings A" : "Settings B");
+        button->setClickingTogglesState (false);
+        button->onClick = [this, set = set] { switchToSet (set); };
+        addAndMakeVisible (button);
+    }
+
+    addChildComponent (tempoEntry);
+    tempoEntry.refreshVisibility();
+
+    zoomCorner.setAlwaysOnTop (true);
+    addAndMakeVisible (zoomCorner);
+
+    // Clicking anywhere in the window gives it the keys, for undo and redo.
+    setWantsKeyboardFocus (true);
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
@@ -335,16 +391,20 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
 
     updateDelayTimeBinding();
     refreshPresetBar();
+    refreshComparisonSwitch();
 
     // The first layout ran inside setSize, before any control had been added, so nothing
     // could be brought to the front then; without this pass the sync toggle would lie
     // under the delay-time knob it overlaps.
     resized();
+
+    applyZoom (EditorZoom::stored (processor.presetLibrary));
 }
 
 BrackwaterAudioProcessorEditor::~BrackwaterAudioProcessorEditor()
 {
     processor.apvts.removeParameterListener (ParameterIds::sync, this);
+    presetNameLabel.removeMouseListener (this);
 
     for (auto& knob : knobs)
         knob.slider.setLookAndFeel (nullptr);
@@ -353,11 +413,16 @@ BrackwaterAudioProcessorEditor::~BrackwaterAudioProcessorEditor()
 //==============================================================================
 void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds();
+    // Painted in layout coordinates and scaled onto the window, so every shape is drawn at
+    // the window's resolution.
+    const auto bounds = EditorZoom::layoutBounds (getLocalBounds(), zoom);
+    g.addTransform (EditorZoom::layoutToWindow (getLocalBounds(), bounds));
+    const auto width = bounds.getWidth();
+
     paintBackdrop (g, bounds);
 
     const auto frame = cutFrame (bounds);
-    paintHeaderBand (g, frame.header, getWidth());
+    paintHeaderBand (g, frame.header, width);
 
     if (productLogo != nullptr)
     {
@@ -373,12 +438,12 @@ void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
 
     drawSectionPanel (g, frame.mixColumn, "MIX");
 
-    paintFooter (g, frame.footer, getWidth());
+    paintFooter (g, frame.footer, width);
 
     if (makerLogo != nullptr)
     {
         const auto logoWidth = logoWidthForHeight (*makerLogo, makerLogoHeight);
-        const auto logoRight = bodyInset + juce::jmax (getWidth() - 2 * bodyInset, 0);
+        const auto logoRight = bodyInset + juce::jmax (width - 2 * bodyInset, 0);
         makerLogo->drawWithin (g, { (float) (logoRight - logoWidth),
                                     (float) (frame.footer.getY() + frame.footer.getHeight() / 2 - makerLogoHeight / 2),
                                     (float) logoWidth, (float) makerLogoHeight },
@@ -388,7 +453,22 @@ void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
 
 void BrackwaterAudioProcessorEditor::resized()
 {
-    const auto frame = cutFrame (getLocalBounds());
+    const auto layout = EditorZoom::layoutBounds (getLocalBounds(), zoom);
+    layOut (layout);
+
+    const auto toWindow = EditorZoom::layoutToWindow (getLocalBounds(), layout);
+
+    for (auto* child : getChildren())
+        if (child != &zoomCorner)
+            child->setTransform (toWindow);
+
+    // The handle is not scaled: it stays a small corner of the window at every size.
+    zoomCorner.setBounds (getLocalBounds().removeFromRight (ZoomCorner::size).removeFromBottom (ZoomCorner::size));
+}
+
+void BrackwaterAudioProcessorEditor::layOut (juce::Rectangle<int> bounds)
+{
+    const auto frame = cutFrame (bounds);
 
     const auto bar = frame.header.reduced (presetBarInsetX, presetBarInsetY);
     auto row = bar.withTrimmedTop ((bar.getHeight() - presetRowHeight) / 2).withHeight (presetRowHeight);
@@ -398,8 +478,13 @@ void BrackwaterAudioProcessorEditor::resized()
     rightGroup.removeFromRight (presetButtonGap);
     savePresetButton.setBounds (rightGroup.removeFromRight (saveButtonWidth));
 
+    row.removeFromRight (presetButtonGap);
+    setBButton.setBounds (row.removeFromRight (setButtonWidth));
+    row.removeFromRight (setButtonGap);
+    setAButton.setBounds (row.removeFromRight (setButtonWidth));
+
     // The arrows and the name between them are centred on the window, not on the bar.
-    const auto arrowGroupLeft = (getWidth() - arrowGroupWidth) / 2;
+    const auto arrowGroupLeft = (bounds.getWidth() - arrowGroupWidth) / 2;
     prevPresetButton.setBounds (arrowGroupLeft, row.getY(), arrowButtonWidth, presetRowHeight);
     nextPresetButton.setBounds (arrowGroupLeft + arrowGroupWidth - arrowButtonWidth, row.getY(), arrowButtonWidth, presetRowHeight);
 
@@ -423,6 +508,10 @@ void BrackwaterAudioProcessorEditor::resized()
     syncButton.setBounds (delayKnob.getRight() + (firstColumn.getRight() - delayKnob.getRight()) / 2 - syncButtonLeftShift,
                           delayKnob.getY() + delayKnob.getHeight() / 2 - syncButtonRaise,
                           syncButtonSize, syncButtonSize);
+
+    // The tempo sits beside the note value, under the toggle, inside the column's outline.
+    tempoEntry.setBounds (delayKnob.getRight(), delayKnob.getBottom() - tempoEntryHeight,
+                          firstColumn.getRight() - 1 - delayKnob.getRight(), tempoEntryHeight);
 
     for (auto* component : std::initializer_list<juce::Component*> { &prevPresetButton, &nextPresetButton, &savePresetButton,
                                                                      &presetFolderButton, &presetNameLabel, &syncButton })
@@ -495,6 +584,9 @@ void BrackwaterAudioProcessorEditor::refreshDelayTimeReadout()
         return isSyncOn() ? subdivisionIndexFor (text) : readoutTextToMilliseconds (text);
     };
     delayTimeKnob.updateText();
+
+    // The tempo in use shows beside the note value.
+    tempoEntry.refreshVisibility();
 }
 
 //==============================================================================
@@ -562,4 +654,180 @@ void BrackwaterAudioProcessorEditor::folderDialogFinished (const juce::File& cho
     }
 
     folderChooser.reset();
+}
+
+//==============================================================================
+void BrackwaterAudioProcessorEditor::setZoom (float newZoom)
+{
+    applyZoom (newZoom);
+    EditorZoom::store (processor.presetLibrary, zoom);
+}
+
+void BrackwaterAudioProcessorEditor::applyZoom (float newZoom)
+{
+    zoom = EditorZoom::limited (newZoom);
+    const auto window = EditorZoom::windowBounds (zoom);
+
+    if (getLocalBounds() == window)
+        resized();
+    else
+        setSize (window.getWidth(), window.getHeight());
+}
+
+bool BrackwaterAudioProcessorEditor::isTempoEntryWanted() const
+{
+    return isSyncOn() && ! processor.isTempoFromHost();
+}
+
+//==============================================================================
+void BrackwaterAudioProcessorEditor::performStep (const std::function<void()>& action)
+{
+    processor.editHistory.perform (action);
+    refreshAfterSettingsChange();
+}
+
+void BrackwaterAudioProcessorEditor::undo()
+{
+    processor.editHistory.undo();
+    refreshAfterSettingsChange();
+}
+
+void BrackwaterAudioProcessorEditor::redo()
+{
+    processor.editHistory.redo();
+    refreshAfterSettingsChange();
+}
+
+void BrackwaterAudioProcessorEditor::switchToSet (ABComparison::Set set)
+{
+    processor.abComparison.switchTo (set);
+    refreshAfterSettingsChange();
+}
+
+void BrackwaterAudioProcessorEditor::copySet (ABComparison::Set from, ABComparison::Set to)
+{
+    processor.abComparison.copy (from, to);
+    refreshAfterSettingsChange();
+}
+
+// The knobs and the sync toggle follow their parameters by themselves; the preset name,
+// the A/B switch and the tempo entry are brought up to date here.
+void BrackwaterAudioProcessorEditor::refreshAfterSettingsChange()
+{
+    refreshPresetBar();
+    refreshComparisonSwitch();
+    tempoEntry.refreshVisibility();
+}
+
+void BrackwaterAudioProcessorEditor::refreshComparisonSwitch()
+{
+    const auto active = processor.abComparison.active();
+    setAButton.setToggleState (active == Set::a, juce::dontSendNotification);
+    setBButton.setToggleState (active == Set::b, juce::dontSendNotification);
+}
+
+//==============================================================================
+void BrackwaterAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &presetNameLabel)
+    {
+        if (! event.mods.isPopupMenu())
+            showMenu (createPresetMenu(), juce::PopupMenu::Options().withTargetComponent (&presetNameLabel));
+
+        return;
+    }
+
+    // Only the window's own background: a host may offer its menu on the knobs.
+    if (event.eventComponent == this && event.mods.isPopupMenu())
+        showMenu (createBackgroundMenu(), juce::PopupMenu::Options().withTargetComponent (this)
+                                                                    .withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 }));
+}
+
+bool BrackwaterAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key == undoKey)
+        undo();
+    else if (key == redoKey || key == otherRedoKey)
+        redo();
+    else if (key == tapKey && tempoEntry.isVisible())
+        tempoEntry.tapNow();
+    else
+        return false;
+
+    return true;
+}
+
+juce::PopupMenu BrackwaterAudioProcessorEditor::createBackgroundMenu()
+{
+    juce::PopupMenu zoomMenu;
+
+    for (const auto step : EditorZoom::menuSteps)
+        zoomMenu.addItem (zoomText (step), true, std::abs (zoom - step) < 0.001f,
+                          whileOpen (*this, [step] (BrackwaterAudioProcessorEditor& e) { e.setZoom (step); }));
+
+    const auto& history = processor.editHistory;
+    const auto tempoWanted = isTempoEntryWanted();
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Zoom", zoomMenu);
+    menu.addSeparator();
+    menu.addItem (menuItem ("Undo", history.canUndo(), whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.undo(); }), undoKey));
+    menu.addItem (menuItem ("Redo", history.canRedo(), whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.redo(); }), redoKey));
+    menu.addSeparator();
+    menu.addItem (menuItem ("Copy A to B", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.copySet (Set::a, Set::b); })));
+    menu.addItem (menuItem ("Copy B to A", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.copySet (Set::b, Set::a); })));
+    menu.addSeparator();
+    menu.addItem (menuItem ("Type Tempo...", tempoWanted, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.tempoEntry.startTyping(); })));
+    menu.addItem (menuItem ("Tap Tempo", tempoWanted, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.tempoEntry.tapNow(); }), tapKey));
+    menu.addSeparator();
+    menu.addItem (menuItem ("Save Preset...", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.openSaveDialog(); })));
+    menu.addItem (menuItem ("Choose Preset Folder...", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.openFolderDialog(); })));
+    menu.addItem (menuItem ("Open Preset Folder", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e)
+    {
+        e.processor.presetLibrary.getPresetFolder().startAsProcess();
+    })));
+    menu.addItem (menuItem ("Rescan Preset Folder", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.refreshPresetBar(); })));
+    return menu;
+}
+
+// The factory presets, then the user's; the current preset is ticked once, in the user's
+// folder when a preset there has its name.
+juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
+{
+    auto& library = processor.presetLibrary;
+    library.refreshPresetList();
+    const auto current = library.getCurrentPresetName();
+    const auto userPresets = library.getPresetNames();
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Factory");
+
+    for (const auto& name : FactoryPresetList::names())
+        menu.addItem (name, true, name == current && ! userPresets.contains (name), whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e)
+        {
+            e.performStep ([&e, name] { FactoryPresetList::load (name, e.processor.apvts, e.processor.presetLibrary); });
+        }));
+
+    menu.addSectionHeader ("User");
+
+    if (userPresets.isEmpty())
+        menu.addItem ("No presets in the folder", false, false, nullptr);
+
+    for (const auto& name : userPresets)
+        menu.addItem (name, true, name == current, whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e)
+        {
+            e.performStep ([&e, name]
+            {
+                auto& presets = e.processor.presetLibrary;
+                presets.loadPreset (presets.getPresetNames().indexOf (name));
+            });
+        }));
+
+    return menu;
+}
+
+void BrackwaterAudioProcessorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+{
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (options);
 }

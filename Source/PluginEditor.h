@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ChromeButtons.h"
+#include "EditorZoom.h"
 #include "KnobReadout.h"
 #include "PluginProcessor.h"
 #include "ProceduralDarkLookAndFeel.h"
+#include "TempoEntry.h"
+#include "ZoomCorner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +17,8 @@
 
 // The plug-in window: a preset bar, six titled columns of two knobs, a mix column and the
 // tempo-sync toggle. Every control is bound to a parameter, so the window keeps no values
-// of its own and shows the current settings as soon as it opens.
+// of its own and shows the current settings as soon as it opens. The whole window zooms:
+// the layout is always worked out at the design size and drawn scaled.
 class BrackwaterAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        private juce::AudioProcessorValueTreeState::Listener
 {
@@ -24,6 +28,14 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    float getZoom() const noexcept { return zoom; }
+
+    // Resizes the window to a zoom and remembers it for the next window and session.
+    void setZoom (float newZoom);
 
 private:
     friend struct EditorTestAccess;
@@ -87,6 +99,24 @@ private:
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
+    void layOut (juce::Rectangle<int> bounds);
+    void applyZoom (float newZoom);
+
+    bool isTempoEntryWanted() const;
+
+    // Runs an action on the settings as one undo step and shows what it did.
+    void performStep (const std::function<void()>& action);
+    void undo();
+    void redo();
+    void switchToSet (ABComparison::Set set);
+    void copySet (ABComparison::Set from, ABComparison::Set to);
+    void refreshAfterSettingsChange();
+    void refreshComparisonSwitch();
+
+    juce::PopupMenu createBackgroundMenu();
+    juce::PopupMenu createPresetMenu();
+    void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
+
     bool isSyncOn() const;
     void updateDelayTimeBinding();
     void refreshDelayTimeReadout();
@@ -103,6 +133,9 @@ private:
     // Declared before every component so that it is destroyed after all of them.
     ProceduralDarkLookAndFeel lookAndFeel;
 
+    float zoom = 1.0f;
+    EditorZoom::Constrainer zoomConstrainer;
+
     std::unique_ptr<juce::Drawable> productLogo;
     std::unique_ptr<juce::Drawable> makerLogo;
 
@@ -112,6 +145,11 @@ private:
     ChromeActionButton savePresetButton;
     ChromeActionButton presetFolderButton;
     juce::Label presetNameLabel;
+
+    ChromeTextButton setAButton;
+    ChromeTextButton setBButton;
+    TempoEntry tempoEntry;
+    ZoomCorner zoomCorner { *this, zoomConstrainer };
 
     // At the same places as their specs in knobSpecs.
     std::array<Knob, knobSpecs.size()> knobs;

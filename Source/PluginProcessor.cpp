@@ -131,9 +131,14 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (xml == nullptr)
         return;
 
-    if (StateDocument::restore (apvts, *xml))
-        if (const auto presetName = StateDocument::presetNameIn (*xml))
-            presetLibrary.setCurrentPresetName (*presetName);
+    if (! StateDocument::restore (apvts, *xml))
+        return;
+
+    // The steps recorded so far led to settings the host has just replaced.
+    editHistory.clear();
+
+    if (const auto presetName = StateDocument::presetNameIn (*xml))
+        presetLibrary.setCurrentPresetName (*presetName);
 }
 
 //==============================================================================
@@ -212,12 +217,18 @@ BrackwaterAudioProcessor::BlockParameters BrackwaterAudioProcessor::readBlockPar
 float BrackwaterAudioProcessor::syncedDelayTime (const BlockParameters& p) const noexcept
 {
     float tempo = p[P::bpm];
+    bool hostGaveTempo = false;
 
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
             if (const auto hostBpm = position->getBpm())
                 if (const auto hostTempo = (float) *hostBpm; std::isfinite (hostTempo))
+                {
                     tempo = hostTempo;
+                    hostGaveTempo = true;
+                }
+
+    tempoFromHost.store (hostGaveTempo, std::memory_order_relaxed);
 
     const float beatMs = 60000.0f / juce::jmax (tempo, 1.0f);
     return delayTimeSpec.clamp (beatMs * Subdivisions::quarterNotes[(size_t) p.subdivision]);

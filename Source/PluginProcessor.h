@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ABComparison.h"
 #include "DiffuserStage.h"
+#include "EditHistory.h"
 #include "Parameters.h"
 #include "PresetLibrary.h"
 #include "SignalStages.h"
@@ -43,6 +45,13 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
     PresetLibrary presetLibrary;
+
+    // The editor's undo steps and A/B sets, kept here so that they outlive the window.
+    EditHistory editHistory { *this, apvts, presetLibrary };
+    ABComparison abComparison { apvts, presetLibrary, editHistory };
+
+    // Whether the last synced block took its tempo from the host rather than from "bpm".
+    bool isTempoFromHost() const noexcept { return tempoFromHost.load (std::memory_order_relaxed); }
 
 private:
     friend struct ProcessorTestAccess;
@@ -154,6 +163,8 @@ private:
                                const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
 
     void resetSmoothers (double sampleRate);
+
+    mutable std::atomic<bool> tempoFromHost { false };
 
     juce::AudioBuffer<float> delayBuffer;
     int writePosition = 0;

@@ -1,6 +1,8 @@
 #include "PresetLibrary.h"
 #include "StateDocument.h"
 
+#include "FactoryPresets.h"
+
 namespace
 {
     const juce::String initName { "Init" };
@@ -30,6 +32,22 @@ namespace
 
         return temporary.getFile().getSize() == (juce::int64) numBytes
             && temporary.overwriteTargetFileWithTemporary();
+    }
+
+    // The factory presets travel inside the module, so a user who installed only the plug-in
+    // (from a package, say) finds them too: they are written once, into a default preset folder
+    // that has just been created. A file already there is never replaced.
+    void writeFactoryPresets (const juce::File& folder)
+    {
+        for (int i = 0; i < FactoryPresets::namedResourceListSize; ++i)
+        {
+            int numBytes = 0;
+            const auto* data = FactoryPresets::getNamedResource (FactoryPresets::namedResourceList[i], numBytes);
+            const auto target = folder.getChildFile (FactoryPresets::originalFilenames[i]);
+
+            if (data != nullptr && ! target.exists())
+                target.replaceWithData (data, (size_t) numBytes);
+        }
     }
 
     struct NaturalFileNameOrder
@@ -66,8 +84,8 @@ PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& state,
         }
     }
 
-    if (! presetFolder.exists())
-        presetFolder.createDirectory();
+    if (! presetFolder.exists() && presetFolder.createDirectory() && presetFolder == defaultPresetFolder())
+        writeFactoryPresets (presetFolder);
 
     refreshPresetList();
 }
@@ -263,3 +281,17 @@ const juce::String PresetLibrary::getCurrentPresetName() const
 const juce::File PresetLibrary::getPresetFolder() const { return presetFolder; }
 
 const juce::StringArray PresetLibrary::getPresetNames() const { return presetNames; }
+
+juce::String PresetLibrary::getSetting (const juce::String& key) const
+{
+    return settings != nullptr ? settings->getValue (key) : juce::String();
+}
+
+void PresetLibrary::setSetting (const juce::String& key, const juce::String& value)
+{
+    if (settings != nullptr)
+    {
+        settings->setValue (key, value);
+        settings->saveIfNeeded();
+    }
+}

@@ -38,6 +38,11 @@ public:
     const juce::String getCurrentPresetName() const;
 
     const juce::File getPresetFolder() const;
+
+    // Other settings of the plug-in, kept in the same file as the preset folder; empty for
+    // a key that holds nothing.
+    juce::String getSetting (const juce::String& key) const;
+    void setSetting (const juce::String& key, const juce::String& value);
     const juce::StringArray getPresetNames() const;
 
 private:

@@ -3,7 +3,8 @@
 #   1. installs the Debian packages that are missing (README.md says what each is for);
 #   2. builds the release: Brackwater.vst3, Brackwater.lv2, the standalone program and
 #      brackwater-render, in ./build-release;
-#   3. installs them for the current user (scripts/install-files.sh) with the factory presets;
+#   3. installs them for the current user (scripts/install-files.sh); the plug-in brings its own
+#      factory presets;
 #   4. runs the main job (scripts/render-demo.sh) and says where its result is.
 #   scripts/install.sh
 set -euo pipefail

@@ -1,5 +1,5 @@
-# Sourced by install.sh and test.sh: the Debian 12 packages each command needs, and a function
-# that installs those that are missing. README.md says why each one is there.
+# Sourced by install.sh, package.sh and test.sh: the Debian 12 packages each command needs, and
+# a function that installs those that are missing. README.md says why each one is there.
 
 # Building the plug-in, the standalone program and brackwater-render.
 build_packages=(
@@ -19,9 +19,18 @@ main_job_packages=(
 # The fuzzers: libFuzzer and the sanitizer runtimes come with Debian's clang.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
+# Making the Debian package (scripts/package.sh) and judging it as Debian's own tools do.
+package_packages=(
+    dpkg-dev  # dpkg-shlibdeps: the package's dependencies, read from what its binaries link
+    binutils  # strip: packaged binaries carry no debugging symbols
+    lintian   # Debian's checks of a package, which the package passes without errors or warnings
+)
+
 # Everything the test suite runs.
 test_packages=(
-    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}"
+    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}"
+    lv2-dev sordi       # lv2_validate and its sord_validate: the LV2 description against the
+                        # LV2 vocabularies
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
     lilv-utils          # lv2ls and lv2info: an LV2 host library's view of the bundle
     ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test

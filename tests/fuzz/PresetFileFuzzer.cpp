@@ -39,9 +39,13 @@ namespace
     }
 }
 
+// The fuzzed file gets a folder to itself, so that it is the first and only preset in the list:
+// the default folder also holds the factory presets that the plug-in writes on its first run.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    FuzzEnvironment::processor();
+    auto& library = FuzzEnvironment::processor().presetLibrary;
+    FuzzEnvironment::require (library.setPresetFolder (library.getPresetFolder().getSiblingFile ("Fuzzed Presets")),
+                              "the fuzzed preset's folder could not be made");
     return 0;
 }
 

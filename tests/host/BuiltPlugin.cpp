@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace BuiltPlugin
 {
     juce::File bundle()
     {
+        // Another copy of the bundle, such as the one a package installs, is tested by naming it here.
+        if (const auto* chosen = std::getenv ("BRACKWATER_VST3_BUNDLE"); chosen != nullptr && *chosen != 0)
+            return juce::File::getCurrentWorkingDirectory().getChildFile (chosen);
+
         // The binary sits in Brackwater.vst3/Contents/<architecture>/.
         return juce::File (BRACKWATER_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
     }

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// The Brackwater.vst3 bundle of this build, loaded the way a host loads it.
+// The Brackwater.vst3 bundle of this build, or the one BRACKWATER_VST3_BUNDLE names, loaded the
+// way a host loads it.
 namespace BuiltPlugin
 {
     constexpr double sampleRate = 48000.0;

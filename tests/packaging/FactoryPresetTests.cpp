@@ -205,3 +205,61 @@ TEST_P (FactoryPreset, RepeatsWhereItsDelayTimePutsThemAndDiesAway)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shipped, FactoryPreset, testing::ValuesIn (factoryPresetNames()), testName);
+
+// A user who installed only the plug-in gets the factory presets from the module itself: the
+// first instance writes them into the default preset folder it creates, and never again.
+TEST (FactoryPresetFirstRun, ANewUsersDefaultFolderReceivesEveryFactoryPresetAsShipped)
+{
+    const StateTestSupport::ScopedFreshHome home;
+    const auto folder = home.defaultPresetFolder();
+    ASSERT_FALSE (folder.exists());
+
+    BrackwaterAudioProcessor processor;
+
+    const auto shipped = factoryPresetNames();
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) shipped.size());
+
+    for (const auto& name : shipped)
+    {
+        const auto written = folder.getChildFile (juce::String (name) + ".bw");
+        ASSERT_TRUE (written.existsAsFile()) << name;
+        juce::MemoryBlock content;
+        ASSERT_TRUE (written.loadFileAsData (content));
+        EXPECT_EQ (std::string (static_cast<const char*> (content.getData()), content.getSize()), fileBytes (name)) << name;
+    }
+
+    EXPECT_EQ (processor.presetLibrary.getPresetNames().size(), (int) shipped.size());
+    EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Init");
+}
+
+TEST (FactoryPresetFirstRun, AnExistingDefaultFolderIsLeftAsTheUserLeftIt)
+{
+    const StateTestSupport::ScopedFreshHome home;
+    const auto folder = home.defaultPresetFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto usersDubEcho = folder.getChildFile ("Dub Echo.bw");
+    ASSERT_TRUE (usersDubEcho.replaceWithText ("the user's own"));
+
+    BrackwaterAudioProcessor processor;
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (usersDubEcho.loadFileAsString(), "the user's own");
+}
+
+TEST (FactoryPresetFirstRun, AMissingFolderTheUserChoseIsCreatedEmpty)
+{
+    const StateTestSupport::ScopedFreshHome home;
+    const auto chosen = home.getHome().getChildFile ("Chosen Presets");
+
+    {
+        BrackwaterAudioProcessor first;
+        ASSERT_TRUE (first.presetLibrary.setPresetFolder (chosen));
+    }
+
+    ASSERT_TRUE (chosen.deleteRecursively());
+    BrackwaterAudioProcessor processor;
+
+    EXPECT_TRUE (chosen.isDirectory());
+    EXPECT_EQ (chosen.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (processor.presetLibrary.getPresetNames().isEmpty());
+}

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The per-user install and uninstall, in a throw-away home whose ~/.config/user-dirs.dirs moves
-# the configuration folder elsewhere (as JUCE honours it):
-# - the plug-in itself, loaded once by brackwater-render, creates its default preset folder
-#   exactly where the install puts the factory presets;
-# - install puts the bundles and programs in place and adds the factory presets, but never
-#   replaces a preset file the user already has, also when run a second time;
-# - uninstall removes what install put there and leaves the user's own and edited presets.
+# The per-user install and uninstall, and the factory presets the plug-in writes itself, in a
+# throw-away home whose ~/.config/user-dirs.dirs moves the configuration folder elsewhere (as
+# JUCE honours it):
+# - the plug-in, loaded once by brackwater-render, creates its default preset folder exactly
+#   where install-layout.sh says it is, with every factory preset in it, byte for byte;
+# - loaded again, it leaves that folder as the user left it: an edited preset keeps its content
+#   and a deleted one stays deleted;
+# - install puts the bundles and programs in place; uninstall removes them and leaves every
+#   preset, except that a factory preset listed by an older install goes while it is unchanged;
+# - with the Debian package installed (dpkg-query and apt-get stand-ins on PATH), uninstall
+#   names the apt command, and with --package runs it.
 #   check-install.sh BUILD_DIR
 set -euo pipefail
 
@@ -30,14 +34,30 @@ preset_dir=$(default_preset_dir)
 
 render="$build_dir/tools/brackwater-render"
 vst3_bundle=("$build_dir"/Brackwater_artefacts/*/VST3/Brackwater.vst3)
-"$render" --plugin "${vst3_bundle[0]}" --list-params > /dev/null
-[ -d "$preset_dir" ] || problem "the plug-in did not create its preset folder where install puts presets ($preset_dir)"
+load_plugin() { "$render" --plugin "${vst3_bundle[0]}" --list-params > /dev/null; }
 
-# What the user has before installing: their own preset, and one named like a factory preset.
+load_plugin
+[ -d "$preset_dir" ] || problem "the plug-in did not create its preset folder where install-layout.sh puts it ($preset_dir)"
+for preset in "$repo_dir"/presets/*.bw; do
+    cmp -s "$preset" "$preset_dir/$(basename "$preset")" \
+        || problem "the plug-in's first run did not write $(basename "$preset") as shipped"
+done
+written=$(find "$preset_dir" -type f | wc -l)
+shipped=$(find "$repo_dir/presets" -name '*.bw' | wc -l)
+[ "$written" -eq "$shipped" ] || problem "the first run wrote $written files, there are $shipped factory presets"
+
+# The user edits one factory preset, deletes another and saves one of their own.
+edited_preset="$preset_dir/Dub Echo.bw"
+deleted_preset="$preset_dir/Ambient Wash.bw"
 user_preset="$preset_dir/My Own.bw"
-same_name_preset="$preset_dir/Dub Echo.bw"
+factory_checksum() { sha256sum < "$repo_dir/presets/$1" | cut -d' ' -f1; }
+echo "user's dub echo" > "$edited_preset"
+rm "$deleted_preset"
 echo "user's own" > "$user_preset"
-echo "user's dub echo" > "$same_name_preset"
+
+load_plugin
+[ "$(cat "$edited_preset")" = "user's dub echo" ] || problem "loading the plug-in again replaced an edited preset"
+expect_absent "$deleted_preset"
 
 bash "$repo_dir/scripts/install-files.sh" "$build_dir" > /dev/null
 
@@ -45,17 +65,13 @@ expect_present "$HOME/.vst3/Brackwater.vst3/Contents/x86_64-linux/Brackwater.so"
 expect_present "$HOME/.lv2/Brackwater.lv2/manifest.ttl"
 [ -x "$HOME/.local/bin/brackwater" ] || problem "the standalone program is not installed as ~/.local/bin/brackwater"
 [ -x "$HOME/.local/bin/brackwater-render" ] || problem "brackwater-render is not installed in ~/.local/bin"
-for preset in "$repo_dir"/presets/*.bw; do
-    expect_present "$preset_dir/$(basename "$preset")"
-done
-[ "$(cat "$same_name_preset")" = "user's dub echo" ] || problem "install replaced the user's Dub Echo.bw"
+expect_absent "$deleted_preset"
 
-# An installed factory preset that the user edits is theirs from then on.
-edited_preset="$preset_dir/Tape Slapback.bw"
-echo "<!-- tweaked -->" >> "$edited_preset"
-edited_content=$(cat "$edited_preset")
-bash "$repo_dir/scripts/install-files.sh" "$build_dir" > /dev/null
-[ "$(cat "$edited_preset")" = "$edited_content" ] || problem "a second install replaced an edited preset"
+# An install made before the plug-in wrote its own presets listed the ones it copied.
+unchanged_listed="$preset_dir/Tape Slapback.bw"
+printf 'preset\t%s\t%s\npreset\t%s\t%s\n' \
+    "$(factory_checksum "Tape Slapback.bw")" "$unchanged_listed" \
+    "$(factory_checksum "Dub Echo.bw")" "$edited_preset" >> "$install_manifest"
 
 bash "$repo_dir/scripts/uninstall.sh" > /dev/null
 
@@ -64,13 +80,42 @@ expect_absent "$HOME/.lv2/Brackwater.lv2"
 expect_absent "$HOME/.local/bin/brackwater"
 expect_absent "$HOME/.local/bin/brackwater-render"
 expect_absent "$install_manifest"
-expect_absent "$preset_dir/Ambient Wash.bw"
-for kept in "$user_preset" "$same_name_preset" "$edited_preset"; do
-    expect_present "$kept"
-done
-[ "$(cat "$same_name_preset")" = "user's dub echo" ] || problem "uninstall changed the user's Dub Echo.bw"
+expect_absent "$unchanged_listed"
+expect_present "$preset_dir/Echo Plate.bw"
+[ "$(cat "$edited_preset")" = "user's dub echo" ] || problem "uninstall removed or changed the user's edited Dub Echo.bw"
+[ "$(cat "$user_preset")" = "user's own" ] || problem "uninstall removed or changed the user's own preset"
+
+# The Debian package, as dpkg and apt would see it, through stand-ins that record their calls.
+stand_ins="$THROWAWAY_HOME/stand-ins"
+mkdir -p "$stand_ins"
+printf '#!/bin/sh\n[ -f "%s/installed" ] && printf "install ok installed"\n' "$stand_ins" > "$stand_ins/dpkg-query"
+printf '#!/bin/sh\necho "$*" >> "%s/apt-get.calls"\n' "$stand_ins" > "$stand_ins/apt-get"
+chmod +x "$stand_ins/dpkg-query" "$stand_ins/apt-get"
+uninstall() { PATH="$stand_ins:$PATH" bash "$repo_dir/scripts/uninstall.sh" "$@"; }
+# uninstall_says TEXT [ARGUMENTS...]: succeeds when the script's output holds TEXT.
+uninstall_says() {
+    local text=$1 output
+    shift
+    output=$(uninstall "$@")
+    grep -qF "$text" <<< "$output"
+}
+
+uninstall_says "Nothing to uninstall" || problem "uninstall without any install does not say there is nothing to remove"
+uninstall_says "not installed" --package || problem "uninstall --package does not say the package is not installed"
+expect_absent "$stand_ins/apt-get.calls"
+
+touch "$stand_ins/installed"
+uninstall_says "apt remove brackwater" || problem "uninstall does not name the apt command for the installed package"
+expect_absent "$stand_ins/apt-get.calls"
+if [ "$(id -u)" -eq 0 ]; then
+    uninstall --package > /dev/null
+    [ "$(cat "$stand_ins/apt-get.calls" 2> /dev/null)" = "remove -y brackwater" ] \
+        || problem "uninstall --package as root did not run apt-get remove -y brackwater"
+else
+    ! uninstall --package 2> /dev/null || problem "uninstall --package succeeded without root"
+fi
 
 if [ "$problems" -eq 0 ]; then
-    echo "install and uninstall: files in place, user presets untouched"
+    echo "install and uninstall: factory presets written once by the plug-in, files in place, user presets untouched"
 fi
 [ "$problems" -eq 0 ]

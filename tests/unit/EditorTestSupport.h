@@ -74,6 +74,16 @@ struct EditorTestAccess
         editor.makerLogo.reset();
     }
 
+    static TempoEntry& tempoEntry (Editor& editor)                      { return editor.tempoEntry; }
+    static juce::Component& zoomCorner (Editor& editor)                 { return editor.zoomCorner; }
+    static juce::PopupMenu backgroundMenu (Editor& editor)              { return editor.createBackgroundMenu(); }
+    static juce::PopupMenu presetMenu (Editor& editor)                  { return editor.createPresetMenu(); }
+
+    static juce::ToggleButton& setButton (Editor& editor, ABComparison::Set set)
+    {
+        return set == ABComparison::Set::a ? editor.setAButton : editor.setBButton;
+    }
+
 private:
     static Editor::Knob& findKnob (Editor& editor, const juce::String& parameterId)
     {
@@ -122,6 +132,76 @@ namespace EditorTestSupport
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     }
 
+    //==============================================================================
+    // Mouse events made by hand, as a window on screen would deliver them to a component.
+    inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
+                                        juce::ModifierKeys modifiers, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &target, &target, now, downAt, now, 1, dragged };
+    }
+
+    // Presses the left button at a point of the window, moves in even steps to another and
+    // lets go, all delivered to whatever component the window finds at the first point;
+    // returns that component.
+    inline juce::Component* dragInWindow (juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps)
+    {
+        // A hidden window finds nothing at any point.
+        window.setVisible (true);
+        auto* target = window.getComponentAt (from);
+
+        if (target == nullptr)
+            return nullptr;
+
+        // Both points are taken into the target's space anew for every event, as JUCE does,
+        // since a target that resizes the window may move while it is dragged.
+        const auto local = [&] (juce::Point<int> p) { return target->getLocalPoint (&window, p.toFloat()); };
+        const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+
+        target->mouseDown (mouseEvent (*target, local (from), local (from), leftButton, false));
+
+        for (auto step = 1; step <= steps; ++step)
+            target->mouseDrag (mouseEvent (*target, local (from + (to - from) * step / steps), local (from), leftButton, true));
+
+        target->mouseUp (mouseEvent (*target, local (to), local (from), juce::ModifierKeys(), true));
+        return target;
+    }
+
+    // The menu item with this text, in the menu or any of its submenus.
+    inline const juce::PopupMenu::Item* findMenuItem (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+            if (items.getItem().text == text)
+                return &items.getItem();
+
+        return nullptr;
+    }
+
+    inline bool menuItemEnabled (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        const auto* item = findMenuItem (menu, text);
+        return item != nullptr && item->isEnabled;
+    }
+
+    // A click as the button's own click would be, delivered at once.
+    inline void click (juce::Button& button)
+    {
+        button.triggerClick();
+        dispatchPendingMessages();
+    }
+
+    // Chooses a menu item as a click on it would; fails the test when it is missing or disabled.
+    inline void chooseMenuItem (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        const auto* item = findMenuItem (menu, text);
+        ASSERT_NE (item, nullptr) << text;
+        ASSERT_TRUE (item->isEnabled) << text;
+        ASSERT_TRUE (item->action != nullptr) << text;
+        item->action();
+    }
+
     // A fresh home with a processor in it; the editor is opened by each test, since some
     // need the processor set up first.
     class EditorTest : public ::testing::Test
@@ -143,7 +223,7 @@ namespace EditorTestSupport
             return StateTestSupport::plainValue (processor, id);
         }
 
-        StateTestSupport::ScopedFreshHome home;
+        StateTestSupport::ScopedFreshHome home { StateTestSupport::ScopedFreshHome::PresetFolder::empty };
         BrackwaterAudioProcessor processor;
         std::unique_ptr<BrackwaterAudioProcessorEditor> editor;
     };

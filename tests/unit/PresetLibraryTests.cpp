@@ -94,14 +94,15 @@ protected:
         return plainValue (processor, ParameterIds::feedback);
     }
 
-    StateTestSupport::ScopedFreshHome home;
+    // Each test starts with an empty preset folder; the factory presets' first run has tests of its own.
+    StateTestSupport::ScopedFreshHome home { StateTestSupport::ScopedFreshHome::PresetFolder::empty };
     const juce::File folder = home.defaultPresetFolder();
 };
 
 //==============================================================================
 TEST_F (PresetLibraryTest, FirstRunCreatesTheDefaultFolderAndWritesNoSettings)
 {
-    ASSERT_FALSE (folder.exists());
+    ASSERT_TRUE (folder.deleteRecursively());
 
     {
         BrackwaterAudioProcessor processor;
@@ -109,15 +110,23 @@ TEST_F (PresetLibraryTest, FirstRunCreatesTheDefaultFolderAndWritesNoSettings)
 
         EXPECT_TRUE (folder.isDirectory());
         EXPECT_EQ (library.getPresetFolder(), folder);
-        EXPECT_TRUE (library.getPresetNames().isEmpty());
-        EXPECT_EQ (library.getCurrentPresetName(), "Init");
-        EXPECT_FALSE (library.loadNextPreset());
-        EXPECT_FALSE (library.loadPreviousPreset());
-        EXPECT_FALSE (library.loadPreset (0));
         EXPECT_EQ (library.getCurrentPresetName(), "Init");
     }
 
     EXPECT_FALSE (home.settingsFile().exists());
+}
+
+TEST_F (PresetLibraryTest, AnEmptyFolderListsNothingAndNothingLoads)
+{
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+
+    EXPECT_TRUE (library.getPresetNames().isEmpty());
+    EXPECT_EQ (library.getCurrentPresetName(), "Init");
+    EXPECT_FALSE (library.loadNextPreset());
+    EXPECT_FALSE (library.loadPreviousPreset());
+    EXPECT_FALSE (library.loadPreset (0));
+    EXPECT_EQ (library.getCurrentPresetName(), "Init");
 }
 
 TEST_F (PresetLibraryTest, ListsOnlyPresetFilesInNaturalOrder)

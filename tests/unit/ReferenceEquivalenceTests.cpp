@@ -338,7 +338,7 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Settings, ReferenceEquivalence, ::testing::ValuesIn (scenarios()),
-                              [] (const auto& test) { return std::string (test.param.name); });
+                              [] (const auto& scenario) { return std::string (scenario.param.name); });
 
     // A sample rate the signal path cannot run at leaves both unprepared: the audio
     // passes as it came, also after a valid preparation.

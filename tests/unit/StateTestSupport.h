@@ -143,7 +143,11 @@ namespace StateTestSupport
     class ScopedFreshHome
     {
     public:
-        ScopedFreshHome()
+        // A user who has never run the plug-in has no preset folder, so the first instance
+        // writes the factory presets into the one it creates; one who has may have emptied it.
+        enum class PresetFolder { none, empty };
+
+        explicit ScopedFreshHome (PresetFolder presetFolder = PresetFolder::none)
         {
             home.createDirectory();
 
@@ -158,6 +162,9 @@ namespace StateTestSupport
                 path.createDirectory();
                 setenv (variable, path.getFullPathName().toRawUTF8(), 1);
             }
+
+            if (presetFolder == PresetFolder::empty)
+                defaultPresetFolder().createDirectory();
         }
 
         ~ScopedFreshHome()
