@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "SignalStages.h"
+#include "StandaloneSession.h"
 #include "StateDocument.h"
 
 namespace
@@ -82,6 +83,8 @@ BrackwaterAudioProcessor::BrackwaterAudioProcessor()
         parameters[i].value = apvts.getRawParameterValue (id);
         parameters[i].lastFinite = apvts.getParameter (id)->convertFrom0to1 (apvts.getParameter (id)->getDefaultValue());
     }
+
+    StandaloneSession::begin (wrapperType);
 }
 
 BrackwaterAudioProcessor::~BrackwaterAudioProcessor() = default;

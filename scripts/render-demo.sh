@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: synthesises a short plucked phrase at 100 BPM (staccato notes a dotted quarter
 # apart, so that the repeats fall between them), renders it through the installed
-# ~/.vst3/Brackwater.vst3 with the "Dub Echo" factory preset (synced to the phrase's tempo), and
-# draws the input and output waveforms one above the other.
+# ~/.vst3/Brackwater.vst3 with the "Dub Echo" factory preset (synced to the phrase's tempo), on
+# until its repeats have died away, and draws the input and output waveforms one above the other.
 #   scripts/render-demo.sh [OUTPUT_FOLDER]          (default ~/brackwater-demo)
 set -euo pipefail
 
@@ -39,7 +39,7 @@ for i in "${!notes[@]}"; do
 done
 sox "$note_dir"/*.wav "$phrase"
 
-"$render" --plugin "$plugin" --preset "$preset" --bpm "$tempo" --tail 4 --plot "$picture" "$phrase" "$rendered"
+"$render" --plugin "$plugin" --preset "$preset" --bpm "$tempo" --plot "$picture" "$phrase" "$rendered"
 
 echo
 echo "Brackwater's main job is done:"

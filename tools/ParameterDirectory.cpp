@@ -1,6 +1,7 @@
 #include "ParameterDirectory.h"
 
 #include "ComponentState.h"
+#include "HostError.h"
 
 #include <map>
 
@@ -71,7 +72,9 @@ ParameterDirectory::ParameterDirectory (juce::AudioPluginInstance& plugin)
         const auto hostId = hosted->getParameterID();
         const auto named = stringIds.find (hostId);
 
-        entries.push_back ({ named != stringIds.end() ? named->second : displayIdForHostId (hostId), hosted });
+        const auto id = named != stringIds.end() ? named->second : displayIdForHostId (hostId);
+        const auto facts = ControlNames::factsFor (id).value_or (ControlNames::Facts { {}, ControlNames::Unit::none });
+        entries.push_back ({ id, hosted->getName (1024), facts, hosted });
     }
 }
 
@@ -82,4 +85,23 @@ juce::HostedAudioProcessorParameter* ParameterDirectory::find (const juce::Strin
             return entry.parameter;
 
     return nullptr;
+}
+
+const ParameterDirectory::Entry& ParameterDirectory::lookUp (const juce::String& name) const
+{
+    const auto key = name.trim();
+    std::vector<const Entry*> matches;
+
+    for (const auto& entry : entries)
+        if (key.equalsIgnoreCase (entry.id) || key.equalsIgnoreCase (entry.hostName)
+            || (entry.facts.editorLabel.isNotEmpty() && key.equalsIgnoreCase (entry.facts.editorLabel)))
+            matches.push_back (&entry);
+
+    if (matches.empty())
+        throw HostError ("unknown parameter \"" + name + "\" (--list-params shows the IDs, host names and editor labels)");
+
+    if (matches.size() > 1)
+        throw HostError ("\"" + name + "\" names both " + matches[0]->id + " and " + matches[1]->id + "; use the ID");
+
+    return *matches.front();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlNames.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -16,13 +18,19 @@ public:
     struct Entry
     {
         juce::String id;
+        juce::String hostName;
+        ControlNames::Facts facts; // no editor label and no unit for a parameter the table lacks
         juce::HostedAudioProcessorParameter* parameter = nullptr;
     };
 
     explicit ParameterDirectory (juce::AudioPluginInstance& plugin);
 
-    // nullptr when no parameter has this ID.
+    // nullptr when no parameter has exactly this ID.
     juce::HostedAudioProcessorParameter* find (const juce::String& id) const;
+
+    // The parameter a user names by its ID, its host name or its editor label, in any
+    // letter case. Throws HostError when no parameter, or more than one, has that name.
+    const Entry& lookUp (const juce::String& name) const;
 
     // In the plug-in's own parameter order.
     const std::vector<Entry>& getEntries() const noexcept { return entries; }

@@ -92,8 +92,79 @@ namespace
     }
 }
 
+namespace
+{
+    struct Quantity
+    {
+        double number;
+        juce::String unit; // lower case, as written after the number; empty when none
+    };
+
+    std::optional<Quantity> quantityIn (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        const auto unitStart = trimmed.lastIndexOfAnyOf ("0123456789.") + 1;
+        const auto number = ParameterValues::parseNumber (trimmed.substring (0, unitStart));
+
+        if (unitStart == 0 || ! number.has_value())
+            return std::nullopt;
+
+        return Quantity { *number, trimmed.substring (unitStart).trim().toLowerCase() };
+    }
+
+    // The factor that turns a number written in this unit into the parameter's own unit.
+    std::optional<double> scaleFor (ControlNames::Unit unit, const juce::String& written)
+    {
+        using Unit = ControlNames::Unit;
+
+        struct Scale { Unit unit; const char* written; double factor; };
+
+        static constexpr Scale scales[] {
+            { Unit::milliseconds, "ms", 1.0 },    { Unit::milliseconds, "s", 1000.0 },
+            { Unit::seconds, "s", 1.0 },          { Unit::seconds, "ms", 0.001 },
+            { Unit::hertz, "hz", 1.0 },           { Unit::hertz, "khz", 1000.0 },
+            { Unit::fraction, "%", 0.01 },        { Unit::beatsPerMinute, "bpm", 1.0 },
+        };
+
+        for (const auto& scale : scales)
+            if (scale.unit == unit && written == scale.written)
+                return scale.factor;
+
+        return std::nullopt;
+    }
+}
+
 namespace ParameterValues
 {
+    float normalisedFromUserText (const juce::AudioProcessorParameter& parameter, ControlNames::Unit unit,
+                                  const juce::String& text)
+    {
+        const auto quantity = quantityIn (text);
+
+        if (unit == ControlNames::Unit::none || ! quantity.has_value() || quantity->unit.isEmpty())
+        {
+            try
+            {
+                return normalisedFromPlainText (parameter, text);
+            }
+            catch (const HostError& error)
+            {
+                if (unit == ControlNames::Unit::fraction && quantity.has_value() && quantity->number > 1.0)
+                    throw HostError (juce::String (error.what()) + " (write " + text.trim() + "% for a percentage)");
+
+                throw;
+            }
+        }
+
+        const auto factor = scaleFor (unit, quantity->unit);
+
+        if (! factor.has_value())
+            throw HostError ("\"" + text + "\" is not in the unit of this control ("
+                             + ControlNames::symbolFor (unit) + ")");
+
+        return normalisedFromPlainText (parameter, juce::String (quantity->number * *factor, 6));
+    }
+
     std::optional<double> parseNumber (const juce::String& text)
     {
         const auto trimmed = text.trim().toStdString();

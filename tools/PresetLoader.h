@@ -6,6 +6,7 @@ namespace PresetLoader
 {
     // Gives the plug-in a preset file's XML document as its state, wrapped exactly as the
     // plug-in wraps its own state for a host (JUCE's binary XML layout). Throws HostError
-    // when the file cannot be read or is not a state document of this plug-in.
+    // when the file cannot be read, is not a state document of this plug-in, or holds a value
+    // the plug-in does not take as written (naming every such value).
     void apply (juce::AudioPluginInstance& plugin, const juce::File& presetFile);
 }

@@ -1,12 +1,15 @@
 #include "RenderJob.h"
 
 #include "AudioFiles.h"
+#include "EchoSpacing.h"
+#include "FileIdentity.h"
 #include "FixedTempoPlayHead.h"
 #include "HostError.h"
 #include "OfflineRenderer.h"
 #include "ParameterDirectory.h"
 #include "ParameterValues.h"
 #include "PluginLoader.h"
+#include "PresetFinder.h"
 #include "PresetLoader.h"
 #include "ProgressBar.h"
 #include "WaveformPlot.h"
@@ -16,11 +19,13 @@
 
 namespace
 {
-    // A plug-in may report an endless tail; a render without --tail stops here.
-    constexpr double longestDefaultTailSeconds = 60.0;
-
-    // The sample rate and block size a plug-in is created with for listing its parameters.
+    // The sample rate a plug-in is created with for listing its parameters or presets.
     constexpr double listingSampleRate = 48000.0;
+
+    juce::File pluginModule (const RenderOptions& options)
+    {
+        return options.plugin.has_value() ? *options.plugin : PluginLoader::findInstalled (RenderOptions::installedModuleName);
+    }
 
     void checkFolderExists (const juce::File& destination)
     {
@@ -34,54 +39,92 @@ namespace
             throw HostError ("cannot write " + path + ": it is a folder");
     }
 
-    void setParameter (const ParameterDirectory& directory, const juce::String& id, const juce::String& value)
+    // Every file the render reads or writes must be a file of its own, or writing one
+    // would destroy another; checked before anything is read or written.
+    void checkNoFileIsAnother (const RenderOptions& options)
     {
-        auto* parameter = directory.find (id);
+        std::vector<FileIdentity::NamedPath> paths { { "the input", options.input }, { "the output", options.output } };
 
-        if (parameter == nullptr)
-            throw HostError ("unknown parameter ID \"" + id + "\" (--list-params shows the IDs)");
+        if (options.plot.has_value())
+            paths.push_back ({ "the --plot file", *options.plot });
 
-        float normalised = 0.0f;
+        if (options.preset.has_value())
+            if (const auto preset = juce::File::getCurrentWorkingDirectory().getChildFile (*options.preset); preset.existsAsFile())
+                paths.push_back ({ "the --preset file", preset });
+
+        FileIdentity::requireDistinct (paths);
+    }
+
+    void setParameter (const ParameterDirectory& directory, const juce::String& name, const juce::String& value)
+    {
+        const auto& entry = directory.lookUp (name);
 
         try
         {
-            normalised = ParameterValues::normalisedFromPlainText (*parameter, value);
+            entry.parameter->setValueNotifyingHost (ParameterValues::normalisedFromUserText (*entry.parameter, entry.facts.unit, value));
         }
         catch (const HostError& error)
         {
-            throw HostError ("bad value for " + id + ": " + error.what());
+            throw HostError ("bad value for " + entry.id + ": " + error.what());
         }
-
-        parameter->setValueNotifyingHost (normalised);
     }
 
-    void applySettings (juce::AudioPluginInstance& plugin, const RenderOptions& options)
+    void applySettings (juce::AudioPluginInstance& plugin, const ParameterDirectory& directory, const RenderOptions& options)
     {
         if (options.preset.has_value())
-            PresetLoader::apply (plugin, *options.preset);
+            PresetLoader::apply (plugin, PresetFinder::find (*options.preset));
 
-        if (options.parameterValues.empty())
-            return;
-
-        const ParameterDirectory directory (plugin);
-
-        for (const auto& [id, value] : options.parameterValues)
-            setParameter (directory, id, value);
+        for (const auto& [name, value] : options.parameterValues)
+            setParameter (directory, name, value);
     }
 
-    int tailLengthInSamples (const RenderOptions& options, const juce::AudioPluginInstance& plugin,
-                             double sampleRate, int inputLength)
+    bool isOn (const juce::AudioProcessorParameter& parameter)
     {
-        const auto pluginTail = plugin.getTailLengthSeconds();
-        const auto seconds = options.tailSeconds.value_or (std::isfinite (pluginTail)
-                                                               ? juce::jlimit (0.0, longestDefaultTailSeconds, pluginTail)
-                                                               : longestDefaultTailSeconds);
-        const auto samples = std::ceil (seconds * sampleRate);
+        return parameter.getValue() > 0.5f;
+    }
 
-        if (samples + inputLength > std::numeric_limits<int>::max())
+    // A synced delay follows the host's tempo; without one it follows the plug-in's own BPM
+    // control, which a musician may not know is there.
+    juce::String tempoNote (const ParameterDirectory& directory, const RenderOptions& options)
+    {
+        const auto* sync = directory.find ("sync");
+        const auto* bpm = directory.find ("bpm");
+
+        if (options.bpm.has_value() || sync == nullptr || bpm == nullptr || ! isOn (*sync))
+            return {};
+
+        return "note: the delay is synced and no --bpm was given, so it follows the plug-in's own tempo, "
+               + ParameterValues::textFor (*bpm, bpm->getValue()) + " BPM; give --bpm for your song's tempo\n";
+    }
+
+    juce::String tailNote (bool cutAtLongest)
+    {
+        if (! cutAtLongest)
+            return {};
+
+        return "note: the echoes were still sounding when the tail reached its limit of "
+               + juce::String (RenderOptions::longestTailSeconds, 0) + " s; give --tail SECONDS for a longer one\n";
+    }
+
+    OfflineRenderer::Tail tailFor (const RenderOptions& options, const ParameterDirectory& directory,
+                                   double sampleRate, int inputLength)
+    {
+        const auto samplesIn = [sampleRate] (double seconds) { return (int) std::ceil (seconds * sampleRate); };
+
+        // Between two repeats the output is silent; only a quiet stretch longer than that gap
+        // means that nothing more will come back.
+        OfflineRenderer::Tail tail;
+        tail.quietLevel = juce::Decibels::decibelsToGain ((float) RenderOptions::quietDecibels);
+        tail.quietSamples = samplesIn (RenderOptions::quietSeconds + EchoSpacing::seconds (directory, options.bpm));
+        tail.longestSamples = samplesIn (RenderOptions::longestTailSeconds);
+
+        if (options.tailSeconds.has_value())
+            tail.exactSamples = samplesIn (*options.tailSeconds);
+
+        if ((double) tail.exactSamples.value_or (tail.longestSamples) + inputLength > std::numeric_limits<int>::max())
             throw HostError ("the input and its tail are too long to render");
 
-        return (int) samples;
+        return tail;
     }
 
     juce::String channelName (int numChannels)
@@ -89,10 +132,12 @@ namespace
         return numChannels == 1 ? "mono" : "stereo";
     }
 
-    juce::String summary (const juce::File& output, const juce::AudioBuffer<float>& audio, double sampleRate)
+    juce::String summary (const juce::File& output, const juce::AudioBuffer<float>& audio, double sampleRate,
+                          const AudioFiles::OutputFormat& format)
     {
         return "wrote " + output.getFullPathName() + ": " + juce::String ((double) audio.getNumSamples() / sampleRate, 2)
-               + " s, " + juce::String (sampleRate, 0) + " Hz, " + channelName (audio.getNumChannels()) + ", 32-bit float";
+               + " s, " + juce::String (sampleRate, 0) + " Hz, " + channelName (audio.getNumChannels()) + ", "
+               + AudioFiles::describe (format);
     }
 
     void moveIntoPlace (juce::TemporaryFile& temporary)
@@ -103,10 +148,11 @@ namespace
 
     // Both files are written beside their targets first and moved into place only when
     // both are complete, so that a failure leaves nothing half-written.
-    void writeResults (const RenderOptions& options, const AudioFiles::Audio& input, const juce::AudioBuffer<float>& output)
+    void writeResults (const RenderOptions& options, const AudioFiles::OutputFormat& format,
+                       const AudioFiles::Audio& input, const juce::AudioBuffer<float>& output)
     {
         juce::TemporaryFile audioFile (options.output, juce::TemporaryFile::useHiddenFile);
-        AudioFiles::writeFloatWav (output, input.sampleRate, audioFile.getFile());
+        AudioFiles::write (output, input.sampleRate, format, audioFile.getFile());
 
         std::optional<juce::TemporaryFile> plotFile;
 
@@ -121,18 +167,69 @@ namespace
         if (plotFile.has_value())
             moveIntoPlace (*plotFile);
     }
+
+    AudioFiles::Audio readInput (const RenderOptions& options)
+    {
+        auto input = AudioFiles::read (options.input);
+
+        if (options.stereo && input.samples.getNumChannels() == 1)
+        {
+            input.samples.setSize (2, input.samples.getNumSamples(), true);
+            input.samples.copyFrom (1, 0, input.samples, 0, 0, input.samples.getNumSamples());
+        }
+
+        return input;
+    }
+
+    juce::String table (const std::vector<juce::StringArray>& columns)
+    {
+        std::vector<int> widths;
+
+        for (const auto& column : columns)
+        {
+            int width = 0;
+
+            for (const auto& text : column)
+                width = juce::jmax (width, text.length());
+
+            widths.push_back (width + 2);
+        }
+
+        juce::String text;
+
+        for (int row = 0; row < columns.front().size(); ++row)
+        {
+            juce::String line;
+
+            for (size_t column = 0; column < columns.size(); ++column)
+                line << (column + 1 < columns.size() ? columns[column][row].paddedRight (' ', widths[column])
+                                                     : columns[column][row]);
+
+            text << line.trimEnd() << "\n";
+        }
+
+        return text;
+    }
+
+    juce::String unitColumnText (ControlNames::Unit unit)
+    {
+        return unit == ControlNames::Unit::fraction ? "0-1 or %" : ControlNames::symbolFor (unit);
+    }
 }
 
 namespace RenderJob
 {
     juce::String render (const RenderOptions& options)
     {
+        const auto format = AudioFiles::outputFormatFor (options.output, options.bitsPerSample);
         checkFolderExists (options.output);
 
         if (options.plot.has_value())
             checkFolderExists (*options.plot);
 
-        const auto input = AudioFiles::readWav (options.input);
+        checkNoFileIsAnother (options);
+
+        const auto input = readInput (options);
         const auto sampleRate = input.sampleRate;
         const auto numChannels = input.samples.getNumChannels();
 
@@ -142,57 +239,57 @@ namespace RenderJob
         if (options.bpm.has_value())
             playHead.emplace (*options.bpm, sampleRate);
 
-        auto plugin = PluginLoader::loadVst3 (options.plugin, sampleRate, options.blockSize);
+        auto plugin = PluginLoader::loadVst3 (pluginModule (options), sampleRate, options.blockSize);
 
         if (! PluginLoader::useMatchingMainBuses (*plugin, numChannels))
             throw HostError ("the plug-in does not accept " + channelName (numChannels) + " audio");
 
-        applySettings (*plugin, options);
+        const ParameterDirectory directory (*plugin);
+        applySettings (*plugin, directory, options);
 
-        const auto tailSamples = tailLengthInSamples (options, *plugin, sampleRate, input.samples.getNumSamples());
-
-        ProgressBar progress ((input.samples.getNumSamples() + tailSamples) / sampleRate);
+        const auto tail = tailFor (options, directory, sampleRate, input.samples.getNumSamples());
+        ProgressBar progress ((input.samples.getNumSamples() + tail.exactSamples.value_or (0)) / sampleRate);
         OfflineRenderer renderer (*plugin, sampleRate, options.blockSize);
-        const auto output = renderer.render (input.samples, tailSamples, playHead ? &*playHead : nullptr,
+        const auto result = renderer.render (input.samples, tail, playHead ? &*playHead : nullptr,
                                              [&progress] (double fractionDone) { progress.show (fractionDone); });
         progress.finish();
 
-        writeResults (options, input, output);
-        return summary (options.output, output, sampleRate);
+        writeResults (options, format, input, result.audio);
+        return tempoNote (directory, options) + tailNote (result.cutAtLongest)
+               + summary (options.output, result.audio, sampleRate, format);
     }
 
     juce::String listParameters (const RenderOptions& options)
     {
-        auto plugin = PluginLoader::loadVst3 (options.plugin, listingSampleRate, options.blockSize);
+        auto plugin = PluginLoader::loadVst3 (pluginModule (options), listingSampleRate, options.blockSize);
         const ParameterDirectory directory (*plugin);
 
         // The range goes last: a list of choices can make it long.
-        juce::StringArray ids { "ID" }, names { "Name" }, defaults { "Default" }, ranges { "Range" };
+        juce::StringArray ids { "ID" }, names { "Host name" }, labels { "Editor label" }, units { "Unit" },
+                          defaults { "Default" }, ranges { "Range" };
 
         for (const auto& entry : directory.getEntries())
         {
             ids.add (entry.id);
-            names.add (entry.parameter->getName (1024));
-            ranges.add (ParameterValues::describeRange (*entry.parameter));
+            names.add (entry.hostName);
+            labels.add (entry.facts.editorLabel.isNotEmpty() ? entry.facts.editorLabel : "-");
+            units.add (entry.facts.unit == ControlNames::Unit::none ? "-" : unitColumnText (entry.facts.unit));
             defaults.add (ParameterValues::textFor (*entry.parameter, entry.parameter->getDefaultValue()));
+            ranges.add (ParameterValues::describeRange (*entry.parameter));
         }
 
-        const auto widthOf = [] (const juce::StringArray& column)
-        {
-            int width = 0;
+        return table ({ ids, names, labels, units, defaults, ranges });
+    }
 
-            for (const auto& text : column)
-                width = juce::jmax (width, text.length());
+    juce::String listPresets (const RenderOptions& options)
+    {
+        // Loading the plug-in lets it put its factory presets into the folder first.
+        const auto plugin = PluginLoader::loadVst3 (pluginModule (options), listingSampleRate, options.blockSize);
+        juce::String text = "presets in " + PresetFinder::presetFolder().getFullPathName() + ":\n";
 
-            return width + 2;
-        };
+        for (const auto& preset : PresetFinder::allPresets())
+            text << "  " << preset.getFileNameWithoutExtension() << "\n";
 
-        juce::String table;
-
-        for (int row = 0; row < ids.size(); ++row)
-            table << ids[row].paddedRight (' ', widthOf (ids)) << names[row].paddedRight (' ', widthOf (names))
-                  << defaults[row].paddedRight (' ', widthOf (defaults)) << ranges[row] << "\n";
-
-        return table;
+        return text;
     }
 }

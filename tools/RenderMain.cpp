@@ -35,6 +35,8 @@ namespace
             print (RenderOptions::usage());
         else if (options.listParameters)
             print (RenderJob::listParameters (options));
+        else if (options.listPresets)
+            print (RenderJob::listPresets (options));
         else
             print (RenderJob::render (options) + "\n");
 

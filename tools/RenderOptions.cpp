@@ -1,15 +1,28 @@
 #include "RenderOptions.h"
 
 #include "ParameterValues.h"
+#include "PluginLoader.h"
 
 #include <cmath>
 
 namespace
 {
     constexpr int maximumBlockSize = 65536;
+    constexpr int maximumBits = 32;
     constexpr double maximumTailSeconds = 3600.0;
     constexpr double minimumBpm = 1.0;
     constexpr double maximumBpm = 999.0;
+
+    juce::String vst3FolderList()
+    {
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        juce::StringArray folders;
+
+        for (const auto& folder : PluginLoader::standardVst3Folders())
+            folders.add (folder.getFullPathName().replace (home, "~"));
+
+        return folders.joinIntoString (", ");
+    }
 
     // The arguments one at a time, accepting both "--option value" and "--option=value".
     class ArgumentReader
@@ -82,7 +95,7 @@ namespace
         const auto value = text.fromFirstOccurrenceOf ("=", false, false).trim();
 
         if (! text.containsChar ('=') || id.isEmpty() || value.isEmpty())
-            throw UsageError ("--set needs ID=VALUE, not \"" + text + "\"");
+            throw UsageError ("--set needs NAME=VALUE, not \"" + text + "\"");
 
         return { id, value };
     }
@@ -94,19 +107,18 @@ namespace
 
     void checkCombination (const RenderOptions& options, const juce::StringArray& files)
     {
-        if (options.plugin == juce::File())
-            throw UsageError ("--plugin PATH.vst3 is required");
-
-        if (options.listParameters)
+        for (const auto& [listing, name] : { std::pair { options.listParameters, "--list-params" },
+                                             std::pair { options.listPresets, "--list-presets" } })
         {
-            if (! files.isEmpty())
-                throw UsageError ("--list-params takes no input or output file");
+            if (listing && ! files.isEmpty())
+                throw UsageError (juce::String (name) + " takes no input or output file");
 
-            return;
+            if (listing)
+                return;
         }
 
         if (files.size() != 2)
-            throw UsageError ("expected INPUT.wav and OUTPUT.wav, got " + juce::String (files.size()) + " file name(s)");
+            throw UsageError ("expected INPUT and OUTPUT files, got " + juce::String (files.size()) + " file name(s)");
     }
 }
 
@@ -129,12 +141,15 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 
         if (argument == "--plugin")             options.plugin = fileArgument (reader.valueFor (argument));
         else if (argument == "--set")           options.parameterValues.push_back (parameterAssignment (reader.valueFor (argument)));
-        else if (argument == "--preset")        options.preset = fileArgument (reader.valueFor (argument));
+        else if (argument == "--preset")        options.preset = reader.valueFor (argument);
         else if (argument == "--bpm")           options.bpm = numberIn (argument, reader.valueFor (argument), minimumBpm, maximumBpm);
         else if (argument == "--block")         options.blockSize = wholeNumberIn (argument, reader.valueFor (argument), 1, maximumBlockSize);
         else if (argument == "--tail")          options.tailSeconds = numberIn (argument, reader.valueFor (argument), 0.0, maximumTailSeconds);
         else if (argument == "--plot")          options.plot = fileArgument (reader.valueFor (argument));
+        else if (argument == "--bits")          options.bitsPerSample = wholeNumberIn (argument, reader.valueFor (argument), 8, maximumBits);
+        else if (argument == "--stereo")        { reader.expectNoValueFor (argument); options.stereo = true; }
         else if (argument == "--list-params")   { reader.expectNoValueFor (argument); options.listParameters = true; }
+        else if (argument == "--list-presets")  { reader.expectNoValueFor (argument); options.listPresets = true; }
         else if (argument.startsWith ("-"))
             throw UsageError ("unknown option " + argument);
         else
@@ -155,29 +170,45 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 juce::String RenderOptions::usage()
 {
     return "Usage:\n"
-           "  brackwater-render --plugin PATH.vst3 [options] INPUT.wav OUTPUT.wav\n"
-           "  brackwater-render --plugin PATH.vst3 --list-params\n"
+           "  brackwater-render [options] INPUT OUTPUT\n"
+           "  brackwater-render [--plugin PATH.vst3] --list-params\n"
+           "  brackwater-render [--plugin PATH.vst3] --list-presets\n"
            "\n"
-           "Runs a mono or stereo WAV file through a VST3 plug-in, offline, at the file's own\n"
-           "sample rate, and writes the result as a 32-bit float WAV file.\n"
+           "Runs a mono or stereo audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3) through Brackwater,\n"
+           "offline, at the file's own sample rate. OUTPUT's extension picks its format: .wav, .aif,\n"
+           ".aiff or .flac.\n"
            "\n"
            "Options:\n"
-           "  --plugin PATH.vst3   the VST3 module to load (required)\n"
-           "  --set ID=VALUE       set a parameter to a plain value in its own units, e.g.\n"
-           "                       --set delayTime=350 --set sync=on --set subdivision=1/8;\n"
-           "                       may be repeated; applied after --preset\n"
-           "  --preset FILE.bw     start from the settings in a preset file\n"
-           "  --bpm BPM            give the plug-in a host tempo of BPM beats per minute\n"
-           "                       (" + juce::String (minimumBpm) + " to " + juce::String (maximumBpm)
-                                   + "); without it the plug-in sees no host tempo\n"
-           "  --block N            process in blocks of N samples (default "
-                                   + juce::String (defaultBlockSize) + ")\n"
-           "  --tail SECONDS       silence appended after the input so that the echoes can\n"
-           "                       ring out (default: the plug-in's own tail length)\n"
+           "  --preset NAME|FILE   start from a preset: a factory or user preset by its name, in any\n"
+           "                       letter case (\"dub echo\"), or a .bw file\n"
+           "  --set NAME=VALUE     set a control by its ID, host name or editor label, in any letter\n"
+           "                       case, to a value in its own units or as the editor shows it:\n"
+           "                       --set \"Delay Time=350 ms\" --set feedback=40% --set cutoff=1.2kHz\n"
+           "                       --set sync=on --set subdivision=1/8T; may be repeated; applied\n"
+           "                       after --preset\n"
+           "  --bpm BPM            the song's tempo, for synced delays (" + juce::String (minimumBpm) + " to "
+                                   + juce::String (maximumBpm) + "); without it the plug-in\n"
+           "                       uses its own BPM control and says so\n"
+           "  --tail SECONDS       render exactly this long after the input ends (default: until\n"
+           "                       the echoes have died away: the output has stayed below "
+                                   + juce::String (quietDecibels, 0) + " dBFS\n"
+           "                       for " + juce::String (juce::roundToInt (quietSeconds * 1000.0))
+                                   + " ms longer than the time between two repeats; at most "
+                                   + juce::String (longestTailSeconds, 0) + " s)\n"
+           "  --stereo             render a mono input as stereo, as a DAW feeds a mono track into\n"
+           "                       a stereo insert\n"
+           "  --bits N             bits per sample: WAV 16, 24 or 32 (float, the default); AIFF and\n"
+           "                       FLAC 16 or 24 (the default)\n"
            "  --plot FILE.png      also draw the input and output waveforms into a PNG\n"
-           "  --list-params        list the parameters (ID, name, range, default) and exit\n"
+           "  --plugin PATH.vst3   the VST3 module to load (default: the first " + installedModuleName + " in\n"
+           "                       " + vst3FolderList() + ")\n"
+           "  --block N            process in blocks of N samples (default " + juce::String (defaultBlockSize) + ")\n"
+           "  --list-params        list the controls (ID, host name, editor label, unit, default,\n"
+           "                       range) and exit\n"
+           "  --list-presets       list the presets --preset finds by name, and exit\n"
            "  -h, --help           show this help\n"
            "\n"
            "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line.\n"
-           "The output file appears only when the render has succeeded.\n";
+           "The output file appears only when the render has succeeded, and no file is ever\n"
+           "written over the input, the preset or another output.\n";
 }

@@ -20,16 +20,26 @@ public:
 struct RenderOptions
 {
     static constexpr int defaultBlockSize = 512;
+    static constexpr const char* installedModuleName = "Brackwater.vst3";
+
+    // Without --tail the render goes on until the output has stayed this quiet this much
+    // longer than the time between two repeats.
+    static constexpr double quietDecibels = -90.0;
+    static constexpr double quietSeconds = 0.1;
+    static constexpr double longestTailSeconds = 60.0;
 
     bool showHelp = false;
     bool listParameters = false;
+    bool listPresets = false;
 
-    juce::File plugin;
-    std::vector<std::pair<juce::String, juce::String>> parameterValues; // ID, plain value text
-    std::optional<juce::File> preset;
+    std::optional<juce::File> plugin; // the installed Brackwater when not given
+    std::vector<std::pair<juce::String, juce::String>> parameterValues; // name, value text
+    std::optional<juce::String> preset; // a path or a preset's name
     std::optional<double> bpm;
     int blockSize = defaultBlockSize;
-    std::optional<double> tailSeconds; // the plug-in's own tail length when not given
+    std::optional<double> tailSeconds; // until the output is quiet when not given
+    std::optional<int> bitsPerSample;  // the output format's own default when not given
+    bool stereo = false;               // a mono input is rendered as stereo
     std::optional<juce::File> plot;
 
     juce::File input, output;

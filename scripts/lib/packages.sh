@@ -8,6 +8,7 @@ build_packages=(
                                              # it pulls in the X11, ALSA, FreeType and GTK headers
     libgtest-dev libgmock-dev libbenchmark-dev  # the build's configure step also sets up the
                                                 # tests and benchmarks, so it needs them present
+    libflac-dev libvorbis-dev  # brackwater-render reads and writes FLAC and Ogg Vorbis through them
 )
 
 # The main job: a generated phrase to render, and a font for the picture's labels.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The standalone program on a virtual display of its own: it must start, show its window, and
-# end with status 0 when asked to, in both ways a user asks: the close button in its title bar,
-# and Ctrl+C (SIGINT) in the terminal it was started from. A clean end also saves the window
-# position into the program's settings file, which a crash or a kill would not.
+# end with status 0 when asked to, in every way a user or a desktop asks: the close button in its
+# title bar, Ctrl+C (SIGINT) in the terminal it was started from, and SIGTERM from a session
+# manager or a logout. A clean end saves the plug-in's state and the window position into the
+# program's settings file, which a crash or a kill would not. On a machine without a sound card
+# it must also say that no audio device could be opened.
 #   check-standalone.sh PATH/Brackwater
 set -euo pipefail
 
@@ -48,6 +50,10 @@ send_ctrl_c() {
     kill -INT "$2"
 }
 
+send_sigterm() {
+    kill -TERM "$2"
+}
+
 run_and_quit() {
     local description=$1 quit_action=$2 pid window status
     rm -f "$settings_file"
@@ -82,6 +88,12 @@ run_and_quit() {
     elif ! grep -q 'name="windowX"' "$settings_file" 2> /dev/null; then
         echo "FAIL ($description): exited without saving its settings"
         problems=$((problems + 1))
+    elif ! grep -q 'name="filterState"' "$settings_file"; then
+        echo "FAIL ($description): exited without saving the plug-in's state"
+        problems=$((problems + 1))
+    elif [ ! -e /proc/asound/cards ] && ! grep -q 'no audio device could be opened' "$THROWAWAY_HOME/program.log"; then
+        echo "FAIL ($description): no sound card here, and the program did not say so"
+        problems=$((problems + 1))
     else
         echo "standalone: window shown, quit by $description, exit status 0"
     fi
@@ -89,5 +101,6 @@ run_and_quit() {
 
 run_and_quit "the close button" click_close_button
 run_and_quit "Ctrl+C" send_ctrl_c
+run_and_quit "SIGTERM" send_sigterm
 
 [ "$problems" -eq 0 ]

@@ -40,3 +40,46 @@ juce::StringArray RenderToolTest::folderContents() const
 {
     return FolderListing::fileNamesIn (folder);
 }
+
+std::map<juce::String, juce::MemoryBlock> RenderToolTest::folderSnapshot() const
+{
+    std::map<juce::String, juce::MemoryBlock> snapshot;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        entry.getFile().loadFileAsData (snapshot[entry.getFile().getFileName()]);
+
+    return snapshot;
+}
+
+juce::String RenderToolTest::presetDocument (const juce::StringArray& idValuePairs)
+{
+    juce::XmlElement document ("PARAMETERS");
+    document.setAttribute ("metaLoadedPresetName", "Render Test");
+
+    for (const auto& pair : idValuePairs)
+    {
+        auto* param = document.createNewChildElement ("PARAM");
+        param->setAttribute ("id", pair.upToFirstOccurrenceOf ("=", false, false));
+        param->setAttribute ("value", pair.fromFirstOccurrenceOf ("=", false, false));
+    }
+
+    return document.toString(); // indented over several lines, as preset files are
+}
+
+juce::File RenderToolTest::presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Fernhollow/Brackwater/Presets");
+}
+
+juce::StringArray RenderToolTest::joined (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+
+bool RenderToolTest::filesAreIdentical (const juce::File& first, const juce::File& second)
+{
+    juce::MemoryBlock a, b;
+    return first.loadFileAsData (a) && second.loadFileAsData (b) && a == b;
+}

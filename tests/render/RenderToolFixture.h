@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // A folder of its own for every test, with generated input files and the tool's
 // command line built around the built plug-in.
 class RenderToolTest : public ::testing::Test
@@ -29,6 +31,19 @@ protected:
 
     // Names of the files in the test's folder.
     juce::StringArray folderContents() const;
+
+    // Every file in the test's folder (links followed) with its bytes.
+    std::map<juce::String, juce::MemoryBlock> folderSnapshot() const;
+
+    // A preset document with these ID=VALUE pairs, as the plug-in writes one.
+    static juce::String presetDocument (const juce::StringArray& idValuePairs);
+
+    // The plug-in's preset folder in the home the tool runs with.
+    static juce::File presetFolder();
+
+    static juce::StringArray joined (juce::StringArray first, const juce::StringArray& second);
+
+    static bool filesAreIdentical (const juce::File& first, const juce::File& second);
 
     juce::File folder;
 };

@@ -4,36 +4,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace
-{
-    juce::StringArray joined (juce::StringArray first, const juce::StringArray& second)
-    {
-        first.addArray (second);
-        return first;
-    }
-
-    juce::String presetDocument (const juce::StringArray& idValuePairs)
-    {
-        juce::XmlElement document ("PARAMETERS");
-        document.setAttribute ("metaLoadedPresetName", "Render Test");
-
-        for (const auto& pair : idValuePairs)
-        {
-            auto* param = document.createNewChildElement ("PARAM");
-            param->setAttribute ("id", pair.upToFirstOccurrenceOf ("=", false, false));
-            param->setAttribute ("value", pair.fromFirstOccurrenceOf ("=", false, false));
-        }
-
-        return document.toString(); // indented over several lines, as preset files are
-    }
-
-    bool filesAreIdentical (const juce::File& first, const juce::File& second)
-    {
-        juce::MemoryBlock a, b;
-        return first.loadFileAsData (a) && second.loadFileAsData (b) && a == b;
-    }
-}
-
 struct FormatCase
 {
     const char* description;
@@ -78,13 +48,42 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { "stereo_96k_no_tail", 2, 96000.0, 0.3, 0.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
-TEST_F (RenderToolTest, WithoutTailTheOutputRingsOnForThePluginsTwoSeconds)
+TEST_F (RenderToolTest, WithoutTailTheRenderStopsOnceTheEchoHasDiedAway)
 {
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
-    const auto result = run ({ input.getFullPathName(), file ("out.wav").getFullPathName() });
-
+    const auto result = run (joined (cleanSingleRepeat(), { "--set", "delayTime=300", input.getFullPathName(),
+                                                            file ("out.wav").getFullPathName() }));
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
-    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 4800 + 96000);
+    EXPECT_FALSE (result.standardOutput.contains ("note:")) << result.standardOutput;
+
+    const auto rendered = WavFixtures::read (file ("out.wav")).samples;
+    const auto echo = AudioChecks::peakIndex (rendered, 0);
+    ASSERT_EQ (echo, 14400);
+
+    // The echo's own ring is short; after it, exactly 100 ms below -90 dBFS end the file.
+    const auto quiet = juce::Decibels::decibelsToGain (-90.0f);
+    int lastLoud = 0;
+
+    for (int i = 0; i < rendered.getNumSamples(); ++i)
+        if (std::abs (rendered.getSample (0, i)) > quiet)
+            lastLoud = i;
+
+    // The quiet stretch that ends it is 100 ms longer than the 300 ms between repeats, so the
+    // silence between the input and its echo did not end it.
+    EXPECT_GE (lastLoud, echo);
+    EXPECT_EQ (rendered.getNumSamples(), lastLoud + 1 + 4800 + 14400);
+}
+
+TEST_F (RenderToolTest, AnEndlessEchoIsCutAtSixtySecondsAndTheToolSaysSo)
+{
+    // Repeats 5 s apart at 0.99 feedback are still loud when the minute is up.
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto result = run (joined (cleanSingleRepeat(), { "--set", "feedback=0.99", "--set", "delayTime=5000",
+                                                            input.getFullPathName(), file ("out.wav").getFullPathName() }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    EXPECT_TRUE (result.standardOutput.contains ("limit of 60 s")) << result.standardOutput;
+    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 4800 + 60 * 48000);
 }
 
 struct TimingCase
@@ -176,7 +175,7 @@ TEST_F (RenderToolTest, SetAfterPresetOverridesIt)
     EXPECT_EQ (AudioChecks::peakIndex (WavFixtures::read (file ("out.wav")).samples, 0), 2400);
 }
 
-TEST_F (RenderToolTest, ListParamsShowsIdsNamesDefaultsAndRangesWithoutAnyFile)
+TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
 {
     const auto result = run ({ "--list-params" });
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
@@ -185,32 +184,27 @@ TEST_F (RenderToolTest, ListParamsShowsIdsNamesDefaultsAndRangesWithoutAnyFile)
     auto lines = juce::StringArray::fromLines (result.standardOutput.trimEnd());
     ASSERT_EQ (lines.size(), 1 + 17);
 
+    // Columns are at least two spaces apart; single spaces belong to a name.
     const auto columns = [&] (int line)
     {
-        return juce::StringArray::fromTokens (lines[line].replace ("  ", "\t"), "\t", "");
-    };
-
-    EXPECT_TRUE (lines[0].startsWith ("ID")) << lines[0];
-
-    struct Row { int line; const char* id; const char* name; const char* defaultText; const char* range; };
-
-    for (const auto& row : { Row { 1, "delayTime", "Delay Time", "20.00", "0.10 .. 8000.00" },
-                             Row { 8, "cutoff", "Cutoff", "1380", "20 .. 20000" },
-                             Row { 10, "sync", "Sync", "Off", "Off | On" },
-                             Row { 11, "subdivision", "Subdivision", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" },
-                             Row { 13, "wowDepth", "Wow & Flutter", "0.1500", "0.0000 .. 1.0000" },
-                             Row { 17, "byps", "Bypass", "Off", "Off | On" } })
-    {
-        auto fields = columns (row.line);
+        auto fields = juce::StringArray::fromTokens (lines[line].replace ("  ", "\t"), "\t", "");
         fields.trim();
         fields.removeEmptyStrings();
+        return fields;
+    };
 
-        ASSERT_EQ (fields.size(), 4) << lines[row.line];
-        EXPECT_EQ (fields[0], row.id);
-        EXPECT_EQ (fields[1], row.name);
-        EXPECT_EQ (fields[2], row.defaultText);
-        EXPECT_EQ (fields[3], row.range);
-    }
+    EXPECT_EQ (columns (0), juce::StringArray ({ "ID", "Host name", "Editor label", "Unit", "Default", "Range" }));
+
+    struct Row { int line; juce::StringArray fields; };
+
+    for (const auto& row : { Row { 1, { "delayTime", "Delay Time", "Delay Time", "ms", "20.00", "0.10 .. 8000.00" } },
+                             Row { 4, { "grit", "Grit", "Drive", "0-1 or %", "0.4100", "0.0000 .. 1.0000" } },
+                             Row { 8, { "cutoff", "Cutoff", "Low Pass", "Hz", "1380", "20 .. 20000" } },
+                             Row { 10, { "sync", "Sync", "Tempo Sync", "-", "Off", "Off | On" } },
+                             Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" } },
+                             Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } },
+                             Row { 17, { "byps", "Bypass", "-", "-", "Off", "Off | On" } } })
+        EXPECT_EQ (columns (row.line), row.fields) << lines[row.line];
 }
 
 TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)

@@ -56,6 +56,32 @@ namespace
         juce::String terminalPath;
     };
 
+    // This process's environment, with HOME and the XDG folders moved into another home.
+    std::vector<std::string> environmentWith (const std::optional<juce::File>& home)
+    {
+        std::vector<std::string> variables;
+
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+        {
+            const std::string text (*variable);
+            const auto isHomeVariable = text.rfind ("HOME=", 0) == 0
+                                        || (text.rfind ("XDG_", 0) == 0 && text.find ("_HOME=") != std::string::npos);
+
+            if (! (home.has_value() && isHomeVariable))
+                variables.push_back (text);
+        }
+
+        if (home.has_value())
+        {
+            const auto path = home->getFullPathName().toStdString();
+            variables.push_back ("HOME=" + path);
+            variables.push_back ("XDG_CONFIG_HOME=" + path + "/.config");
+            variables.push_back ("XDG_DATA_HOME=" + path + "/.local/share");
+        }
+
+        return variables;
+    }
+
     juce::File temporaryCapture (const char* name)
     {
         return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, ".txt", false);
@@ -66,6 +92,12 @@ namespace ToolProcess
 {
     Result runRenderTool (const juce::StringArray& arguments, ErrorStream errorStream)
     {
+        return runRenderTool (arguments, Options { errorStream, {}, std::nullopt });
+    }
+
+    Result runRenderTool (const juce::StringArray& arguments, const Options& options)
+    {
+        const auto errorStream = options.errorStream;
         std::vector<std::string> argumentStorage { BRACKWATER_RENDER_TOOL };
 
         for (const auto& argument : arguments)
@@ -93,9 +125,20 @@ namespace ToolProcess
             posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorCapture.getFullPathName().toRawUTF8(),
                                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
+        if (options.workingDirectory != juce::File())
+            posix_spawn_file_actions_addchdir_np (&actions, options.workingDirectory.getFullPathName().toRawUTF8());
+
+        const auto environment = environmentWith (options.home);
+        std::vector<char*> envp;
+
+        for (const auto& variable : environment)
+            envp.push_back (const_cast<char*> (variable.c_str()));
+
+        envp.push_back (nullptr);
+
         Result result;
         pid_t child = 0;
-        const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
+        const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
 
         if (spawned != 0)

@@ -1,0 +1,311 @@
+// The tool the way a musician uses it: controls named as the editor names them, values
+// written as the editor shows them, presets by name, the installed plug-in found on its
+// own, and the audio formats a studio has.
+#include "AudioChecks.h"
+#include "BuiltPlugin.h"
+#include "RenderToolFixture.h"
+#include "WavFixtures.h"
+
+namespace
+{
+    struct SameSoundCase
+    {
+        const char* description;
+        juce::StringArray asTyped, asIds; // two ways of asking for the same settings
+    };
+
+    juce::AudioFormatManager& readers()
+    {
+        static juce::AudioFormatManager manager;
+
+        if (manager.getNumKnownFormats() == 0)
+            manager.registerBasicFormats();
+
+        return manager;
+    }
+
+    struct ReadBack
+    {
+        juce::String formatName;
+        int bitsPerSample = 0;
+        bool isFloat = false;
+        juce::AudioBuffer<float> samples;
+    };
+
+    ReadBack readBack (const juce::File& file)
+    {
+        ReadBack result;
+        std::unique_ptr<juce::AudioFormatReader> reader (readers().createReaderFor (file));
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << file.getFullPathName() << " is not readable audio";
+            return result;
+        }
+
+        result.formatName = reader->getFormatName();
+        result.bitsPerSample = (int) reader->bitsPerSample;
+        result.isFloat = reader->usesFloatingPointData;
+        result.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&result.samples, 0, result.samples.getNumSamples(), 0, true, true);
+        return result;
+    }
+
+    std::string nameOf (const ::testing::TestParamInfo<SameSoundCase>& info)
+    {
+        return info.param.description;
+    }
+}
+
+class RenderSameSound : public RenderToolTest, public ::testing::WithParamInterface<SameSoundCase> {};
+
+TEST_P (RenderSameSound, NamesAndUnitsAsTheEditorShowsThemGiveTheSameAudioAsIdsAndPlainValues)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.2);
+    const auto render = [&] (const juce::StringArray& settings, const char* outputName)
+    {
+        return run (joined (joined ({ "--set", "grit=0", "--tail", "1" }, settings),
+                            { input.getFullPathName(), file (outputName).getFullPathName() }));
+    };
+
+    const auto typed = render (GetParam().asTyped, "typed.wav");
+    ASSERT_EQ (typed.exitCode, 0) << typed.standardError;
+    ASSERT_EQ (render (GetParam().asIds, "ids.wav").exitCode, 0);
+    ASSERT_EQ (render ({}, "defaults.wav").exitCode, 0);
+
+    EXPECT_TRUE (filesAreIdentical (file ("typed.wav"), file ("ids.wav")));
+    EXPECT_FALSE (filesAreIdentical (file ("typed.wav"), file ("defaults.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ControlNames, RenderSameSound,
+    ::testing::Values (
+        SameSoundCase { "id_in_other_case", { "--set", "FEEDBACK=0.6" }, { "--set", "feedback=0.6" } },
+        SameSoundCase { "host_name", { "--set", "Wow & Flutter=0.5" }, { "--set", "wowDepth=0.5" } },
+        SameSoundCase { "host_name_lower_case", { "--set", "dry/wet=0.7" }, { "--set", "dryWet=0.7" } },
+        SameSoundCase { "editor_label", { "--set", "Low Pass=3000" }, { "--set", "cutoff=3000" } },
+        SameSoundCase { "editor_label_lower_case", { "--set", "stereo width=0.8" }, { "--set", "width=0.8" } },
+        SameSoundCase { "sync_button", { "--set", "Tempo Sync=on", "--set", "subdivision=1/8T" }, { "--set", "sync=1", "--set", "subdivision=9" } }),
+    nameOf);
+
+INSTANTIATE_TEST_SUITE_P (
+    ValuesAsTheEditorShowsThem, RenderSameSound,
+    ::testing::Values (
+        SameSoundCase { "milliseconds", { "--set", "Delay Time=350 ms" }, { "--set", "delayTime=350" } },
+        SameSoundCase { "seconds_for_milliseconds", { "--set", "delayTime=1.25 s" }, { "--set", "delayTime=1250" } },
+        SameSoundCase { "milliseconds_for_seconds", { "--set", "Suppress Release=350ms", "--set", "Delay Time=0.25s" },
+                        { "--set", "release=0.35", "--set", "delayTime=250" } },
+        SameSoundCase { "percent", { "--set", "Feedback=40%" }, { "--set", "feedback=0.4" } },
+        SameSoundCase { "percent_with_space", { "--set", "Mix=75 %" }, { "--set", "dryWet=0.75" } },
+        SameSoundCase { "kilohertz", { "--set", "Low Pass=1.2 kHz" }, { "--set", "cutoff=1200" } },
+        SameSoundCase { "hertz", { "--set", "High Pass=800Hz" }, { "--set", "hpCutoff=800" } },
+        SameSoundCase { "choice_text", { "--set", "sync=On", "--set", "subdivision=1/8T", "--bpm", "100" },
+                        { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } }),
+    nameOf);
+
+TEST_F (RenderToolTest, PresetsAreFoundByNameInAnyCaseAndListed)
+{
+    ASSERT_TRUE (presetFolder().createDirectory());
+    ASSERT_TRUE (presetFolder().getChildFile ("My Slapback.bw").replaceWithText (presetDocument ({ "delayTime=120", "feedback=0.3", "grit=0" })));
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
+
+    const auto render = [&] (const juce::String& preset, const char* outputName)
+    {
+        return run ({ "--preset", preset, "--tail", "0.5", input.getFullPathName(), file (outputName).getFullPathName() });
+    };
+
+    const auto byName = render ("my slapback", "by-name.wav");
+    ASSERT_EQ (byName.exitCode, 0) << byName.standardError;
+    ASSERT_EQ (render ("My Slapback.bw", "by-file-name.wav").exitCode, 0);
+    ASSERT_EQ (render (presetFolder().getChildFile ("My Slapback.bw").getFullPathName(), "by-path.wav").exitCode, 0);
+
+    EXPECT_TRUE (filesAreIdentical (file ("by-name.wav"), file ("by-path.wav")));
+    EXPECT_TRUE (filesAreIdentical (file ("by-file-name.wav"), file ("by-path.wav")));
+
+    const auto listing = run ({ "--list-presets" });
+    ASSERT_EQ (listing.exitCode, 0) << listing.standardError;
+    EXPECT_TRUE (listing.standardOutput.contains (presetFolder().getFullPathName())) << listing.standardOutput;
+    EXPECT_TRUE (juce::StringArray::fromLines (listing.standardOutput).contains ("  My Slapback")) << listing.standardOutput;
+}
+
+TEST_F (RenderToolTest, StereoRendersAMonoInputThroughBothChannels)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
+    const auto settings = joined (cleanSingleRepeat(), { "--set", "delayTime=100", "--set", "width=1", "--tail", "0.5" });
+
+    ASSERT_EQ (run (joined (settings, { input.getFullPathName(), file ("mono.wav").getFullPathName() })).exitCode, 0);
+    const auto result = run (joined (settings, { "--stereo", input.getFullPathName(), file ("stereo.wav").getFullPathName() }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains ("stereo")) << result.standardOutput;
+
+    EXPECT_EQ (WavFixtures::read (file ("mono.wav")).samples.getNumChannels(), 1);
+    const auto stereo = WavFixtures::read (file ("stereo.wav")).samples;
+    ASSERT_EQ (stereo.getNumChannels(), 2);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (AudioChecks::peakIndex (stereo, channel), 4800) << "channel " << channel;
+}
+
+TEST_F (RenderToolTest, ASyncedRenderWithoutBpmSaysWhichTempoItUsed)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto render = [&] (const juce::StringArray& settings)
+    {
+        return run (joined (settings, { "--tail", "0.2", input.getFullPathName(), file ("out.wav").getFullPathName() }));
+    };
+
+    const auto withoutBpm = render ({ "--set", "sync=on", "--set", "bpm=96" });
+    ASSERT_EQ (withoutBpm.exitCode, 0) << withoutBpm.standardError;
+    EXPECT_TRUE (withoutBpm.standardOutput.contains ("own tempo, 96.0 BPM")) << withoutBpm.standardOutput;
+    EXPECT_TRUE (withoutBpm.standardOutput.contains ("--bpm")) << withoutBpm.standardOutput;
+
+    for (const auto& settings : { juce::StringArray { "--set", "sync=on", "--bpm", "100" }, juce::StringArray { "--set", "sync=off" } })
+    {
+        const auto result = render (settings);
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_FALSE (result.standardOutput.contains ("note:")) << result.standardOutput;
+    }
+}
+
+TEST_F (RenderToolTest, WithoutPluginTheOneInstalledInTheUsersVst3FolderIsUsed)
+{
+    if (juce::File ("/usr/local/lib/vst3/Brackwater.vst3").exists() || juce::File ("/usr/lib/vst3/Brackwater.vst3").exists())
+        GTEST_SKIP() << "a Brackwater.vst3 is installed system-wide here";
+
+    const auto home = file ("home");
+    ASSERT_TRUE (home.getChildFile (".vst3").createDirectory());
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto render = [&]
+    {
+        return ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
+                                           ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home });
+    };
+
+    const auto notInstalled = render();
+    EXPECT_EQ (notInstalled.exitCode, 1);
+    EXPECT_TRUE (notInstalled.standardError.contains ("no Brackwater.vst3 installed in " + home.getFullPathName() + "/.vst3"))
+        << notInstalled.standardError;
+    EXPECT_FALSE (file ("out.wav").exists());
+
+    ASSERT_TRUE (BuiltPlugin::bundle().createSymbolicLink (home.getChildFile (".vst3/Brackwater.vst3"), true));
+    const auto installed = render();
+    EXPECT_EQ (installed.exitCode, 0) << installed.standardError;
+    EXPECT_TRUE (file ("out.wav").existsAsFile());
+}
+
+struct OutputFormatCase
+{
+    const char* description;
+    const char* fileName;
+    juce::StringArray options;
+    const char* formatName;
+    int bitsPerSample;
+    bool isFloat;
+    const char* summary;
+};
+
+class RenderOutputFormat : public RenderToolTest, public ::testing::WithParamInterface<OutputFormatCase> {};
+
+TEST_P (RenderOutputFormat, TheExtensionPicksTheFormatAndBitsTheDepth)
+{
+    const auto& format = GetParam();
+    const auto input = writeImpulse ("in.wav", 2, 44100.0, 0.2);
+    const auto output = file (format.fileName);
+
+    const auto result = run (joined (joined (cleanSingleRepeat(), format.options),
+                                     { "--set", "delayTime=100", "--tail", "0.3", input.getFullPathName(), output.getFullPathName() }));
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains (format.summary)) << result.standardOutput;
+
+    const auto rendered = readBack (output);
+    EXPECT_EQ (rendered.formatName, format.formatName);
+    EXPECT_EQ (rendered.bitsPerSample, format.bitsPerSample);
+    EXPECT_EQ (rendered.isFloat, format.isFloat);
+    EXPECT_EQ (rendered.samples.getNumChannels(), 2);
+    EXPECT_EQ (rendered.samples.getNumSamples(), 8820 + 13230);
+    EXPECT_EQ (AudioChecks::onsetIndex (rendered.samples, 0), 4410);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    WavAiffFlac, RenderOutputFormat,
+    ::testing::Values (
+        OutputFormatCase { "wav_default_float", "out.wav", {}, "WAV file", 32, true, "WAV, 32-bit float" },
+        OutputFormatCase { "wav_16", "out.wav", { "--bits", "16" }, "WAV file", 16, false, "WAV, 16-bit" },
+        OutputFormatCase { "wav_24_upper_case_name", "OUT.WAV", { "--bits", "24" }, "WAV file", 24, false, "WAV, 24-bit" },
+        OutputFormatCase { "aiff_default_24", "out.aiff", {}, "AIFF file", 24, false, "AIFF, 24-bit" },
+        OutputFormatCase { "aif_16", "out.aif", { "--bits", "16" }, "AIFF file", 16, false, "AIFF, 16-bit" },
+        OutputFormatCase { "flac_default_24", "out.flac", {}, "FLAC file", 24, false, "FLAC, 24-bit" },
+        OutputFormatCase { "flac_16", "out.flac", { "--bits", "16" }, "FLAC file", 16, false, "FLAC, 16-bit" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+struct InputFormatCase
+{
+    const char* description;
+    const char* fileName;
+    std::function<std::unique_ptr<juce::AudioFormat>()> format;
+    int bitsPerSample;
+};
+
+class RenderInputFormat : public RenderToolTest, public ::testing::WithParamInterface<InputFormatCase> {};
+
+TEST_P (RenderInputFormat, IsReadWhole)
+{
+    // A burst of noise, so that lossy coding keeps something to find.
+    juce::AudioBuffer<float> noise (2, 24000);
+    juce::Random random (7);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 4800; ++i)
+            noise.setSample (channel, i, random.nextFloat() - 0.5f);
+
+    const auto input = file (GetParam().fileName);
+    {
+        auto format = GetParam().format();
+        auto stream = input.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+            stream.get(), 48000.0, 2, GetParam().bitsPerSample, {}, format->getQualityOptions().size() / 2));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+    }
+
+    const auto result = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto rendered = WavFixtures::read (file ("out.wav")).samples;
+    EXPECT_EQ (rendered.getNumChannels(), 2);
+    EXPECT_NEAR (rendered.getNumSamples(), 24000, 2048); // lossy formats pad to their frames
+    EXPECT_GT (rendered.getMagnitude (0, 4800), 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, RenderInputFormat,
+    ::testing::Values (
+        InputFormatCase { "aiff", "in.aiff", [] { return std::make_unique<juce::AiffAudioFormat>(); }, 24 },
+        InputFormatCase { "flac", "in.flac", [] { return std::make_unique<juce::FlacAudioFormat>(); }, 16 },
+        InputFormatCase { "ogg_vorbis", "in.ogg", [] { return std::make_unique<juce::OggVorbisAudioFormat>(); }, 16 },
+        InputFormatCase { "wav_float", "in.wav", [] { return std::make_unique<juce::WavAudioFormat>(); }, 32 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, SoxReadsEveryWrittenWavWithoutAWarning)
+{
+    if (! juce::File ("/usr/bin/sox").existsAsFile())
+        GTEST_SKIP() << "sox is not installed";
+
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.1);
+
+    for (const auto* bits : { "16", "24", "32" })
+    {
+        const auto output = file (juce::String ("out-") + bits + ".wav");
+        ASSERT_EQ (run ({ "--bits", bits, "--tail", "0.1", input.getFullPathName(), output.getFullPathName() }).exitCode, 0);
+
+        juce::ChildProcess sox;
+        ASSERT_TRUE (sox.start (juce::StringArray { "/usr/bin/sox", "--i", output.getFullPathName() }));
+        const auto report = sox.readAllProcessOutput();
+
+        EXPECT_EQ (sox.getExitCode(), 0u) << report;
+        EXPECT_FALSE (report.containsIgnoreCase ("warn")) << bits << " bits: " << report;
+        EXPECT_TRUE (report.contains ("Sample Rate    : 48000")) << report;
+    }
+}

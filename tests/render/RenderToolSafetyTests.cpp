@@ -1,0 +1,191 @@
+// What the tool must never do: write over a file it reads or writes under another name,
+// take a damaged input or a half-accepted preset as good, or leave anything behind when it
+// fails. Every case runs in the test's folder, with paths as a user types them.
+#include "AudioChecks.h"
+#include "BuiltPlugin.h"
+#include "RenderToolFixture.h"
+#include "WavFixtures.h"
+
+#include <unistd.h>
+
+namespace
+{
+    constexpr int renderFailed = 1;
+
+    struct RefusalCase
+    {
+        const char* description;
+        juce::StringArray arguments; // relative to the test's folder
+        juce::StringArray messageFragments;
+    };
+
+    std::string nameOf (const ::testing::TestParamInfo<RefusalCase>& info)
+    {
+        return info.param.description;
+    }
+
+    // The first bytes of a file: a file cut short by a full disk or an interrupted copy.
+    void keepOnly (const juce::File& file, size_t bytes)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
+    }
+
+    // Where a WAV file's "data" chunk starts, found by walking its chunks.
+    size_t wavHeaderLength (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        const auto* bytes = static_cast<const char*> (data.getData());
+
+        for (size_t position = 12; position + 8 <= data.getSize();)
+        {
+            const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + position + 4);
+
+            if (std::memcmp (bytes + position, "data", 4) == 0)
+                return position + 8;
+
+            position += 8 + size + (size & 1u);
+        }
+
+        ADD_FAILURE() << "no data chunk in " << file.getFullPathName();
+        return data.getSize();
+    }
+
+    void writeWith (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& samples, int bits)
+    {
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            stream.get(), 48000.0, (unsigned int) samples.getNumChannels(), bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+    }
+}
+
+class RenderRefusal : public RenderToolTest, public ::testing::WithParamInterface<RefusalCase>
+{
+protected:
+    void SetUp() override
+    {
+        RenderToolTest::SetUp();
+        writeImpulse ("in.wav", 1, 48000.0, 0.1);
+        ASSERT_TRUE (file ("in.wav").createSymbolicLink (file ("link-to-in.wav"), true));
+        ASSERT_EQ (::link (file ("in.wav").getFullPathName().toRawUTF8(), file ("hard-in.wav").getFullPathName().toRawUTF8()), 0);
+        ASSERT_TRUE (folder.createSymbolicLink (file ("same-folder"), true));
+        ASSERT_TRUE (file ("preset.wav").replaceWithText (presetDocument ({ "feedback=0.5" })));
+
+        writeDamagedInputs();
+        writeRefusedPresets();
+    }
+
+    void writeDamagedInputs() const
+    {
+        const auto fiveSeconds = AudioChecks::impulse (2, 5 * 48000);
+
+        for (const auto* name : { "header-only.wav", "half.wav" })
+            WavFixtures::write (file (name), fiveSeconds, 48000.0);
+
+        const auto header = wavHeaderLength (file ("header-only.wav"));
+        keepOnly (file ("header-only.wav"), header);
+        keepOnly (file ("half.wav"), (size_t) file ("half.wav").getSize() / 2);
+
+        juce::AiffAudioFormat aiff;
+        writeWith (aiff, file ("cut.aiff"), fiveSeconds, 16);
+        keepOnly (file ("cut.aiff"), (size_t) file ("cut.aiff").getSize() / 3);
+
+        WavFixtures::write (file ("no-samples.wav"), juce::AudioBuffer<float> (1, 0), 48000.0);
+        ASSERT_TRUE (file ("empty.wav").create());
+        ASSERT_TRUE (file ("text.flac").replaceWithText ("not audio at all"));
+    }
+
+    void writeRefusedPresets() const
+    {
+        const auto write = [this] (const char* name, const juce::StringArray& values)
+        {
+            ASSERT_TRUE (file (name).replaceWithText (presetDocument (values)));
+        };
+
+        write ("too-much-feedback.bw", { "delayTime=300", "feedback=1.5" });
+        write ("word-for-a-number.bw", { "delayTime=loud", "feedback=0.5" });
+        write ("unknown-control.bw", { "volume=3", "feedback=0.5" });
+        write ("endless.bw", { "grit=inf" });
+        write ("two-refused.bw", { "feedback=2", "cutoff=5", "grit=0.5" });
+    }
+
+    ToolProcess::Result runInFolder (const juce::StringArray& arguments) const
+    {
+        return ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, arguments),
+                                           ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt });
+    }
+};
+
+TEST_P (RenderRefusal, FailsWithOneLineNamingTheProblemAndChangesNoFile)
+{
+    const auto& testCase = GetParam();
+    const auto before = folderSnapshot();
+
+    const auto result = runInFolder (testCase.arguments);
+
+    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: ")) << result.standardError;
+    EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
+
+    for (const auto& fragment : testCase.messageFragments)
+        EXPECT_TRUE (result.standardError.contains (fragment)) << "no \"" << fragment << "\" in " << result.standardError;
+
+    EXPECT_EQ (result.standardOutput, "");
+    EXPECT_TRUE (folderSnapshot() == before) << "files now: " << folderContents().joinIntoString (", ");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    OneFileUnderTwoNames, RenderRefusal,
+    ::testing::Values (
+        RefusalCase { "output_is_the_input", { "in.wav", "in.wav" }, { "the input and the output are the same file" } },
+        RefusalCase { "output_is_the_input_spelled_with_dot", { "in.wav", "./in.wav" }, { "are the same file" } },
+        RefusalCase { "output_is_a_symbolic_link_to_the_input", { "in.wav", "link-to-in.wav" }, { "are the same file" } },
+        RefusalCase { "output_is_a_hard_link_to_the_input", { "in.wav", "hard-in.wav" }, { "are the same file" } },
+        RefusalCase { "output_is_the_input_through_a_linked_folder", { "in.wav", "same-folder/in.wav" }, { "are the same file" } },
+        RefusalCase { "plot_is_the_input", { "--plot", "in.wav", "in.wav", "out.wav" }, { "the input and the --plot file" } },
+        RefusalCase { "plot_is_the_output", { "--plot", "out.wav", "in.wav", "out.wav" }, { "the output and the --plot file" } },
+        RefusalCase { "plot_is_the_new_output_through_a_linked_folder", { "--plot", "same-folder/out.wav", "in.wav", "out.wav" }, { "are the same file" } },
+        RefusalCase { "output_is_the_preset", { "--preset", "preset.wav", "in.wav", "preset.wav" }, { "the output and the --preset file" } }),
+    nameOf);
+
+INSTANTIATE_TEST_SUITE_P (
+    DamagedInputs, RenderRefusal,
+    ::testing::Values (
+        RefusalCase { "wav_holding_only_its_header", { "header-only.wav", "out.wav" }, { "header-only.wav is cut short", "bytes of audio" } },
+        RefusalCase { "wav_cut_in_half", { "half.wav", "out.wav" }, { "half.wav is cut short" } },
+        RefusalCase { "aiff_cut_short", { "cut.aiff", "out.wav" }, { "cut.aiff is cut short" } },
+        RefusalCase { "wav_without_samples", { "no-samples.wav", "out.wav" }, { "holds no audio" } },
+        RefusalCase { "empty_file", { "empty.wav", "out.wav" }, { "empty.wav is empty" } },
+        RefusalCase { "text_named_flac", { "text.flac", "out.wav" }, { "not an audio file", "FLAC" } }),
+    nameOf);
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetsNotTakenWhole, RenderRefusal,
+    ::testing::Values (
+        RefusalCase { "value_above_its_range", { "--preset", "too-much-feedback.bw", "in.wav", "out.wav" },
+                      { "does not take", "feedback=\"1.5\"" } },
+        RefusalCase { "word_for_a_number", { "--preset", "word-for-a-number.bw", "in.wav", "out.wav" },
+                      { "delayTime=\"loud\" (not a number)" } },
+        RefusalCase { "unknown_control", { "--preset", "unknown-control.bw", "in.wav", "out.wav" },
+                      { "volume=\"3\" (no such parameter)" } },
+        RefusalCase { "infinite_value", { "--preset", "endless.bw", "in.wav", "out.wav" }, { "grit=\"inf\"" } },
+        RefusalCase { "every_refused_value_named", { "--preset", "two-refused.bw", "in.wav", "out.wav" },
+                      { "feedback=\"2\"", "cutoff=\"5\"" } }),
+    nameOf);
+
+INSTANTIATE_TEST_SUITE_P (
+    OutputsItCannotWrite, RenderRefusal,
+    ::testing::Values (
+        RefusalCase { "mp3", { "in.wav", "out.mp3" }, { "\".mp3\" is not one", ".wav, .aif, .aiff, .flac" } },
+        RefusalCase { "ogg", { "in.wav", "out.ogg" }, { "\".ogg\" is not one" } },
+        RefusalCase { "no_extension", { "in.wav", "out" }, { "it has none" } },
+        RefusalCase { "float_flac", { "--bits", "32", "in.wav", "out.flac" }, { "FLAC files are written with 16, 24 bits, not 32" } },
+        RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" } },
+        RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "WAV files are written with 16, 24, 32 bits" } }),
+    nameOf);
