@@ -15,6 +15,7 @@ struct DiffuserStage
     float rate = 0.0f;
 
     void prepare (int newLength, float newRate);
+    void reset() noexcept;
 
     // A stage's work in its two halves: the modulation, which depends on nothing but the
     // phase, and the all-pass itself, which reads the buffer at the swept position.
@@ -26,8 +27,6 @@ struct DiffuserStage
     static constexpr float sweepSamples = 8.0f;
 };
 
-using DiffuserChain = std::array<DiffuserStage, 4>;
-
 namespace Diffuser
 {
     inline constexpr float bypassThreshold = 0.001f;
@@ -35,28 +34,45 @@ namespace Diffuser
 
     inline bool isActive (float diffusion) noexcept        { return diffusion > bypassThreshold; }
     inline float allPassGain (float diffusion) noexcept    { return diffusion * allPassGainPerDiffusion; }
+}
+
+// A channel's diffuser: its four stages in a row. A frame of the chain is split so that chains
+// moving in step compute their sines once per frame: advance the sweep of one chain, let a
+// chain in step with it follow, then run each.
+class DiffuserChain
+{
+public:
+    static constexpr size_t numStages = 4;
 
     // Per stage: how far its phase moves in one frame, and the read offset its sine gives.
-    using PhaseIncrements = std::array<float, 4>;
-    using Sweep = std::array<float, 4>;
+    using PhaseIncrements = std::array<float, numStages>;
+    using Sweep = std::array<float, numStages>;
 
-    void prepare (DiffuserChain& chain);
+    DiffuserChain();
 
-    // A frame of the chain, split so that chains moving in step compute their sines once per
-    // frame: advance the sweep of one chain, let a chain in step with it follow, then run each.
-    PhaseIncrements phaseIncrements (const DiffuserChain& chain, float sampleRate) noexcept;
-    bool inStep (const DiffuserChain& a, const DiffuserChain& b) noexcept;
-    inline Sweep advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept;
-    inline void followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept;
-    inline float process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept;
-}
+    // Silence in every stage, and every phase and write position back at the start.
+    void reset() noexcept;
+
+    PhaseIncrements phaseIncrements (float sampleRate) const noexcept;
+    bool inStepWith (const DiffuserChain& other) const noexcept;
+    inline Sweep advanceSweep (const PhaseIncrements& increments) noexcept;
+    inline void followSweep (const DiffuserChain& leader) noexcept;
+    inline float process (float x, float gain, const Sweep& sweep) noexcept;
+
+    const DiffuserStage& operator[] (size_t index) const noexcept  { return stages[index]; }
+    DiffuserStage& operator[] (size_t index) noexcept              { return stages[index]; }
+    static constexpr size_t size() noexcept                        { return numStages; }
+
+private:
+    std::array<DiffuserStage, numStages> stages;
+};
 
 //==============================================================================
 // Defined here so that the frame loop can inline them: they run eight times per stereo frame.
 float DiffuserStage::advanceSweep (float phaseIncrement) noexcept
 {
     phase = SignalStages::advancePhase (phase, phaseIncrement);
-    return std::sin (SignalStages::twoPi * phase) * sweepSamples;
+    return FastMath::sin (SignalStages::twoPi * phase) * sweepSamples;
 }
 
 float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
@@ -73,28 +89,28 @@ float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
     return y;
 }
 
-Diffuser::Sweep Diffuser::advanceSweep (DiffuserChain& chain, const PhaseIncrements& increments) noexcept
+DiffuserChain::Sweep DiffuserChain::advanceSweep (const PhaseIncrements& increments) noexcept
 {
     Sweep sweep {};
 
-    for (size_t i = 0; i < chain.size(); ++i)
-        if (! chain[i].isEmpty())
-            sweep[i] = chain[i].advanceSweep (increments[i]);
+    for (size_t i = 0; i < numStages; ++i)
+        if (! stages[i].isEmpty())
+            sweep[i] = stages[i].advanceSweep (increments[i]);
 
     return sweep;
 }
 
-void Diffuser::followSweep (DiffuserChain& follower, const DiffuserChain& leader) noexcept
+void DiffuserChain::followSweep (const DiffuserChain& leader) noexcept
 {
-    for (size_t i = 0; i < follower.size(); ++i)
-        follower[i].phase = leader[i].phase;
+    for (size_t i = 0; i < numStages; ++i)
+        stages[i].phase = leader.stages[i].phase;
 }
 
-float Diffuser::process (DiffuserChain& chain, float x, float gain, const Sweep& sweep) noexcept
+float DiffuserChain::process (float x, float gain, const Sweep& sweep) noexcept
 {
-    for (size_t i = 0; i < chain.size(); ++i)
-        if (! chain[i].isEmpty())
-            x = chain[i].allPass (x, gain, sweep[i]);
+    for (size_t i = 0; i < numStages; ++i)
+        if (! stages[i].isEmpty())
+            x = stages[i].allPass (x, gain, sweep[i]);
 
     return x;
 }

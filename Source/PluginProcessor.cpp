@@ -48,14 +48,6 @@ namespace
     {
         (stage (channel), ...);
     }
-
-    // A filter's coefficients depend on its cutoff alone, so an unchanged cutoff keeps them
-    // exactly and the tangent behind them need not be computed again.
-    void setCutoffIfChanged (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff) noexcept
-    {
-        if (cutoff != filter.getCutoffFrequency())
-            filter.setCutoffFrequency (cutoff);
-    }
 }
 
 //==============================================================================
@@ -159,47 +151,52 @@ void BrackwaterAudioProcessor::resetSmoothers (double sampleRate)
     }
 }
 
-void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    const double rate = isUsableSampleRate (sampleRate) ? sampleRate : 0.0;
+    loopSampleRate = isUsableSampleRate (sampleRate) ? sampleRate : 0.0;
     const int numChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    const int length = juce::jmax (1, (int) (rate * delayLineSeconds));
+    const int length = juce::jmax (1, (int) (loopSampleRate * delayLineSeconds));
 
     delayBuffer.setSize (numChannels, length, false, false, true);
+    sampleRateFloat = (float) loopSampleRate;
+    maximumCutoff = SignalStages::maximumLoopCutoff (sampleRateFloat);
+
+    resetLoop();
+}
+
+// Silence in the line and in every stage, envelopes and oscillators at their start, and the
+// smoothers and filters at the parameters' current values.
+void BrackwaterAudioProcessor::resetLoop() noexcept
+{
     delayBuffer.clear();
     writePosition = 0;
 
-    sampleRateFloat = (float) rate;
-    maximumCutoff = SignalStages::maximumLoopCutoff (sampleRateFloat);
+    for (auto& channel : channelStates)
+        channel.reset();
 
-    if (rate > 0.0)
+    if (loopSampleRate > 0.0)
     {
-        const juce::dsp::ProcessSpec spec { rate, (juce::uint32) juce::jmax (1, samplesPerBlock), (juce::uint32) numChannels };
-
-        loopLowPass.reset();
-        loopLowPass.prepare (spec);
-        loopLowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-
-        loopHighPass.reset();
-        loopHighPass.prepare (spec);
-        loopHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-
-        resetSmoothers (rate);
+        resetSmoothers (loopSampleRate);
 
         const auto p = readBlockParameters();
-        loopLowPass.setCutoffFrequency (juce::jmin (p[P::cutoff], maximumCutoff));
-        loopHighPass.setCutoffFrequency (juce::jmin (p[P::hpCutoff], maximumCutoff));
+        loopLowPass.setCutoff (juce::jmin (p[P::cutoff], maximumCutoff), loopSampleRate);
+        loopHighPass.setCutoff (juce::jmin (p[P::hpCutoff], maximumCutoff), loopSampleRate);
     }
 
     toneEnvelope = 0.0f;
     duckingEnvelope = 0.0f;
     duckingHoldCounter = 0;
     driftValue = 0.0f;
-    dampingState = {};
     wowPhase = {};
+}
 
-    Diffuser::prepare (diffuserFirstChannel);
-    Diffuser::prepare (diffuserOtherChannels);
+void BrackwaterAudioProcessor::ChannelState::reset() noexcept
+{
+    lowPass = {};
+    highPass = {};
+    diffuser.reset();
+    damping = 0.0f;
+    loopSignal = 0.0f;
 }
 
 void BrackwaterAudioProcessor::releaseResources() {}
@@ -258,7 +255,7 @@ BrackwaterAudioProcessor::computeBlockCoefficients (const BlockParameters& p) co
     c.wowIncrement1 = p[P::wowSpeed] / s;
     c.wowIncrement2 = p[P::wowSpeed] * wowSwayRatio / s;
     c.wowDepthLimit = p[P::wowDepth] * SignalStages::maximumWowSamples;
-    c.diffuserIncrements = Diffuser::phaseIncrements (diffuserFirstChannel, s);
+    c.diffuserIncrements = channelStates[0].diffuser.phaseIncrements (s);
     return c;
 }
 
@@ -318,23 +315,25 @@ forcedinline BrackwaterAudioProcessor::DiffuserSweeps
 BrackwaterAudioProcessor::advanceDiffuserSweeps (int numOutputs, bool chainsInStep, const BlockCoefficients& c) noexcept
 {
     DiffuserSweeps sweeps {};
+    auto& first = channelStates[0].diffuser;
+    auto& other = channelStates[1].diffuser;
 
     if (numOutputs < 1)
         return sweeps;
 
-    sweeps.firstChannel = Diffuser::advanceSweep (diffuserFirstChannel, c.diffuserIncrements);
+    sweeps[0] = first.advanceSweep (c.diffuserIncrements);
 
     if (numOutputs < 2)
         return sweeps;
 
     if (chainsInStep)
     {
-        Diffuser::followSweep (diffuserOtherChannels, diffuserFirstChannel);
-        sweeps.otherChannels = sweeps.firstChannel;
+        other.followSweep (first);
+        sweeps[1] = sweeps[0];
     }
     else
     {
-        sweeps.otherChannels = Diffuser::advanceSweep (diffuserOtherChannels, c.diffuserIncrements);
+        sweeps[1] = other.advanceSweep (c.diffuserIncrements);
     }
 
     return sweeps;
@@ -342,10 +341,7 @@ BrackwaterAudioProcessor::advanceDiffuserSweeps (int numOutputs, bool chainsInSt
 
 forcedinline float BrackwaterAudioProcessor::diffuse (int channel, float x, float gain, const DiffuserSweeps& sweeps) noexcept
 {
-    if (channel == 0)
-        return Diffuser::process (diffuserFirstChannel, x, gain, sweeps.firstChannel);
-
-    return Diffuser::process (diffuserOtherChannels, x, gain, sweeps.otherChannels);
+    return channelStates[(size_t) channel].diffuser.process (x, gain, sweeps[(size_t) channel]);
 }
 
 forcedinline float BrackwaterAudioProcessor::dampFeedback (int channel, float feedback, float diffusion,
@@ -354,7 +350,7 @@ forcedinline float BrackwaterAudioProcessor::dampFeedback (int channel, float fe
     if (diffusion <= Diffuser::bypassThreshold)
         return feedback;
 
-    auto& state = dampingState[channel == 0 ? 0 : 1];
+    auto& state = channelStates[(size_t) channel].damping;
     state = c.damping * state + (1.0f - c.damping) * feedback;
     return state;
 }
@@ -365,10 +361,10 @@ forcedinline void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPea
     float level = inputPeak;
 
     if (numInputChannels > 0)
-        level = juce::jmax (level, std::abs (loopSignal[0]));
+        level = juce::jmax (level, std::abs (channelStates[0].loopSignal));
 
     if (numInputChannels > 1)
-        level = juce::jmax (level, std::abs (loopSignal[1]));
+        level = juce::jmax (level, std::abs (channelStates[1].loopSignal));
 
     if (level > toneEnvelope)
         toneEnvelope = level * (1.0f - c.toneAttack) + toneEnvelope * c.toneAttack;
@@ -376,8 +372,8 @@ forcedinline void BrackwaterAudioProcessor::updateToneAndCutoffs (float inputPea
         toneEnvelope = level * (1.0f - c.toneRelease) + toneEnvelope * c.toneRelease;
 
     const float lowCutoff = SignalStages::lowpassCutoff (delayMs, frame[P::cutoff], frame[P::grit], toneEnvelope);
-    setCutoffIfChanged (loopLowPass, juce::jlimit (Parameters::table[P::cutoff].minimum, maximumCutoff, lowCutoff));
-    setCutoffIfChanged (loopHighPass, juce::jmin (frame[P::hpCutoff], maximumCutoff));
+    loopLowPass.setCutoff (juce::jlimit (Parameters::table[P::cutoff].minimum, maximumCutoff, lowCutoff), loopSampleRate);
+    loopHighPass.setCutoff (juce::jmin (frame[P::hpCutoff], maximumCutoff), loopSampleRate);
 }
 
 //==============================================================================
@@ -399,7 +395,9 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const float delayTarget = blockParameters.sync ? syncedDelayTime (blockParameters) : blockParameters[P::delayTime];
     setSmootherTargets (blockParameters, delayTarget);
     const auto coefficients = computeBlockCoefficients (blockParameters);
-    loopSignal = {};
+
+    for (auto& channel : channelStates)
+        channel.loopSignal = 0.0f;
 
     const auto channels = routeChannels (buffer.getArrayOfWritePointers(), numInputs, numOutputs);
     std::array<ControlFrame, controlFramesAhead> control;
@@ -428,13 +426,12 @@ BrackwaterAudioProcessor::routeChannels (float* const* io, int numInputs, int nu
     for (int channel = 0; channel < channels.numOutputs; ++channel)
     {
         const int lineIndex = channel % delayBuffer.getNumChannels();
-        const LoopChannels<1> route { { channel }, { lineIndex }, { io[channel] }, { delayBuffer.getWritePointer (lineIndex) } };
+        const LoopChannels<1> route { { channel }, { io[channel] }, { delayBuffer.getWritePointer (lineIndex) } };
         channels.alone[(size_t) channel] = route;
 
         if (channels.crossFeed)
         {
             channels.pair.channel[(size_t) channel] = channel;
-            channels.pair.lineIndex[(size_t) channel] = lineIndex;
             channels.pair.io[(size_t) channel] = route.io[0];
             channels.pair.line[(size_t) channel] = route.line[0];
         }
@@ -451,7 +448,7 @@ void BrackwaterAudioProcessor::computeControl (const BlockChannels& channels, in
                                                const BlockCoefficients& c, ControlFrame* control) noexcept
 {
     const int length = delayBuffer.getNumSamples();
-    const bool diffusersInStep = Diffuser::inStep (diffuserFirstChannel, diffuserOtherChannels);
+    const bool diffusersInStep = channelStates[0].diffuser.inStepWith (channelStates[1].diffuser);
     // No ramp starts inside a block, so smoothers at rest now stay at their targets throughout.
     const bool smoothersAtRest = ! anySmootherRamping();
     const auto restingValues = smoothersAtRest ? advanceSmoothers() : SmoothedFrame {};
@@ -513,17 +510,17 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
     {
         feed.dry[i] = frame.dry[(size_t) route.channel[i]];
         const float tap = SignalStages::readInterpolated (route.line[i], length, frame.readPosition);
-        lowPassed[i] = loopLowPass.processSample (route.lineIndex[i], SignalStages::grit (tap, gritSetting));
+        lowPassed[i] = loopLowPass.lowPass (channelStates[(size_t) route.channel[i]].lowPass, SignalStages::grit (tap, gritSetting));
     });
 
-    forEachChannel (channels, [&] (size_t i) { loop[i] = loopHighPass.processSample (route.lineIndex[i], lowPassed[i]); });
+    forEachChannel (channels, [&] (size_t i) { loop[i] = loopHighPass.highPass (channelStates[(size_t) route.channel[i]].highPass, lowPassed[i]); });
 
     if (frame.diffusing)
         forEachChannel (channels, [&] (size_t i) { loop[i] = diffuse (route.channel[i], loop[i], frame.diffuserGain, frame.sweeps); });
 
     forEachChannel (channels, [&] (size_t i)
     {
-        loopSignal[route.channel[i] == 0 ? 0 : 1] = loop[i];
+        channelStates[(size_t) route.channel[i]].loopSignal = loop[i];
         const float shaped = SignalStages::feedbackShaper (loop[i], frame.loopGain);
         feed.feedback[i] = dampFeedback (route.channel[i], shaped, frame.smoothed[P::diffusion], c);
     });

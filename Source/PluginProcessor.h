@@ -6,6 +6,7 @@
 #include "Parameters.h"
 #include "PresetLibrary.h"
 #include "SignalStages.h"
+#include "StateVariableFilter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -84,17 +85,14 @@ private:
         float toneAttack, toneRelease, damping, duckAttack;
         int duckHoldLength;
         float wowIncrement1, wowIncrement2, wowDepthLimit;
-        Diffuser::PhaseIncrements diffuserIncrements;
+        DiffuserChain::PhaseIncrements diffuserIncrements;
     };
 
     // The smoothed parameters' values for one frame (the others are left at zero).
     using SmoothedFrame = ParameterValues;
 
-    // The modulation of both diffusers for one frame: each chain's read offsets, per stage.
-    struct DiffuserSweeps
-    {
-        Diffuser::Sweep firstChannel, otherChannels;
-    };
+    // The modulation of both diffusers for one frame: each channel's read offsets, per stage.
+    using DiffuserSweeps = std::array<DiffuserChain::Sweep, 2>;
 
     // The values of one frame that do not depend on the signal in the loop.
     struct ControlFrame
@@ -111,7 +109,7 @@ private:
     template <size_t numChannels>
     struct LoopChannels
     {
-        std::array<int, numChannels> channel, lineIndex;
+        std::array<int, numChannels> channel;
         std::array<float*, numChannels> io, line;
     };
 
@@ -162,22 +160,33 @@ private:
     void updateToneAndCutoffs (float inputPeak, int numInputChannels, float delayMs,
                                const SmoothedFrame& frame, const BlockCoefficients& coefficients) noexcept;
 
+    void resetLoop() noexcept;
     void resetSmoothers (double sampleRate);
 
     mutable std::atomic<bool> tempoFromHost { false };
+
+    // Everything one channel of the loop carries from frame to frame.
+    struct ChannelState
+    {
+        StateVariableFilter::State lowPass, highPass;
+        DiffuserChain diffuser;
+        float damping = 0.0f;
+        // The loop's latest sample after the diffuser, which the tone envelope follows.
+        float loopSignal = 0.0f;
+
+        void reset() noexcept;
+    };
 
     juce::AudioBuffer<float> delayBuffer;
     int writePosition = 0;
 
     std::array<ParameterReader, Parameters::count> parameters;
 
-    std::array<float, 2> dampingState {};
+    std::array<ChannelState, 2> channelStates;
     std::array<float, 2> wowPhase {};
-    DiffuserChain diffuserFirstChannel;
-    DiffuserChain diffuserOtherChannels;
 
-    juce::dsp::StateVariableTPTFilter<float> loopLowPass;
-    juce::dsp::StateVariableTPTFilter<float> loopHighPass;
+    // The loop filters' coefficients, which both channels share.
+    StateVariableFilter loopLowPass, loopHighPass;
 
     // At each smoothed parameter's place in the table; the others' stay idle.
     std::array<Smoother, Parameters::count> smoothers;
@@ -191,9 +200,9 @@ private:
     // Pure functions of values that mostly hold still from frame to frame.
     SignalStages::LastResult<2> duckReleaseMemo, duckingGainMemo;
 
+    double loopSampleRate = 0.0;
     float sampleRateFloat = 0.0f;
     float maximumCutoff = 20000.0f;
-    std::array<float, 2> loopSignal {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrackwaterAudioProcessor)
 };

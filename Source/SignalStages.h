@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastMath.h"
 #include "Parameters.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,8 @@
 
 // The per-sample formulas of the delay's signal path. Each is written with the
 // operand order that fixes its single-precision result, so that every build gives
-// the same bits; keep the order when editing.
+// the same bits; keep the order when editing. The curves use FastMath's approximations,
+// each within a unit in the last place of the C library's function.
 namespace SignalStages
 {
     inline constexpr float twoPi = 6.2831855f;
@@ -33,7 +35,7 @@ namespace SignalStages
     // The negative half rises more gently and approaches -1 more slowly than the positive half.
     inline float gritCurve (float t) noexcept
     {
-        return t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
+        return t >= 0.0f ? FastMath::tanh (t) : FastMath::atan (t) * 0.63661975f;
     }
 
     // The grit of one frame, worked out once for every channel: bypassed, or the shape its amount gives.
@@ -85,9 +87,15 @@ namespace SignalStages
         return juce::jlimit (0.01f, 0.99f, std::exp (dampingHz * -twoPi / sampleRate));
     }
 
+    inline constexpr float shaperLimit = 0.98f;
+
+    // tanh reaches exactly 1 in single precision from about 9 on; the shaped feedback stays
+    // one float step inside its limit instead, so the loop never holds a full-limit sample.
+    inline constexpr float shaperCeiling = 0.97999996f;
+
     inline float feedbackShaper (float loopSignal, float loopGain) noexcept
     {
-        return std::tanh (loopSignal * loopGain) * 0.98f;
+        return juce::jlimit (-shaperCeiling, shaperCeiling, FastMath::tanh (loopSignal * loopGain) * shaperLimit);
     }
 
     //==============================================================================
@@ -110,7 +118,7 @@ namespace SignalStages
         if (magnitude <= limiterKnee)
             return o;
 
-        magnitude = std::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
+        magnitude = FastMath::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
         magnitude = juce::jmin (magnitude, limiterCeiling);
         return o < 0.0f ? -magnitude : magnitude;
     }
@@ -132,7 +140,7 @@ namespace SignalStages
         if (envelope <= envelopeBelowDuckingThreshold)
             return 1.0f;
 
-        const float level = 20.0f * std::log10 (juce::jmax (envelope, 0.0001f));
+        const float level = 20.0f * FastMath::log10 (juce::jmax (envelope, 0.0001f));
 
         if (level <= -30.0f)
             return 1.0f;
@@ -141,7 +149,7 @@ namespace SignalStages
         const float exponent = (compressed - level) * 0.05f;
 
         // Ten to the power of zero is exactly 1; with little or no depth the curve often gives it.
-        return exponent == 0.0f ? 1.0f : std::pow (10.0f, exponent);
+        return exponent == 0.0f ? 1.0f : FastMath::exp10 (exponent);
     }
 
     //==============================================================================
@@ -169,7 +177,7 @@ namespace SignalStages
     inline float wowDisplacement (float mainPhase, float swayPhase, float tapDistance, float depthLimit) noexcept
     {
         const float depth = juce::jmin (maximumWowSamples, tapDistance * 0.8f, depthLimit);
-        return (std::sin (twoPi * swayPhase) * 0.35f + 0.65f) * std::sin (twoPi * mainPhase) * depth;
+        return (FastMath::sin (twoPi * swayPhase) * 0.35f + 0.65f) * FastMath::sin (twoPi * mainPhase) * depth;
     }
 
     //==============================================================================

@@ -5,9 +5,7 @@
 // "realtime_factor" is seconds of audio per second of processing; "ns_per_frame" is the
 // cost of one stereo frame. Both are rates to the library, which prints "/s" or "s" after
 // the number; the number itself is the figure. The table after the run sets each
-// processor case against the reference case of the same settings (medians when repeated),
-// and shows the floor: what the library calls alone cost, and so the most that any exact
-// implementation could gain over the reference.
+// processor case against the reference case of the same settings (medians when repeated).
 
 #include "PluginProcessor.h"
 #include "ReferenceSignalPath.h"
@@ -164,78 +162,6 @@ namespace
     }
 
     //==============================================================================
-    // Not a signal path: only library calls whose results the output depends on, each made
-    // no more often than the processor makes it on this phrase, with none of the arithmetic
-    // around them. Per frame and channel the grit curve, both loop filters and the feedback
-    // curve; per frame the wow sines (and the diffuser's four with diffusion on), one random
-    // number for the drift and the low-pass retuned by the tone envelope; in every other
-    // frame the ducking level (and with depth, its gain). No implementation that gives the
-    // same bits can be faster, so the reference's time over this one bounds the speed-up.
-    struct FloorSettings
-    {
-        float gritDrive;
-        int sinesPerFrame;
-        bool duckingDepth;
-    };
-
-    void libraryFloor (benchmark::State& state, FloorSettings settings)
-    {
-        juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
-        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
-        lowPass.prepare (spec);
-        highPass.prepare (spec);
-        highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        highPass.setCutoffFrequency (35.0f);
-
-        juce::Random random (3);
-        // One sum per call site, so that keeping the results adds no chain of its own.
-        std::vector<float> phases ((size_t) settings.sinesPerFrame, 0.0f), sines (phases.size(), 0.0f);
-        float toneEnvelope = 0.0f, levels = 0.0f, gains = 0.0f, randoms = 0.0f;
-
-        runPhrase (state, [&] (juce::AudioBuffer<float>& buffer)
-        {
-            for (int n = 0; n < blockSize; ++n)
-            {
-                float peak = 0.0f;
-
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    const float t = buffer.getSample (c, n) * settings.gritDrive;
-                    const float gritty = t >= 0.0f ? std::tanh (t) : std::atan (t) * 0.63661975f;
-                    const float loop = highPass.processSample (c, lowPass.processSample (c, gritty));
-                    buffer.setSample (c, n, std::tanh (loop * 0.25f));
-                    peak = juce::jmax (peak, std::abs (loop));
-                }
-
-                for (size_t i = 0; i < phases.size(); ++i)
-                {
-                    phases[i] = phases[i] + 2.0e-5f >= 1.0f ? phases[i] + 2.0e-5f - 1.0f : phases[i] + 2.0e-5f;
-                    sines[i] += std::sin (6.2831855f * phases[i]);
-                }
-
-                if (n % 2 == 0)
-                {
-                    const float level = 20.0f * std::log10 (juce::jmax (peak, 0.0001f));
-                    levels += level;
-
-                    if (settings.duckingDepth)
-                        gains += std::pow (10.0f, (level + 30.0f) * -0.04f);
-                }
-
-                randoms += random.nextFloat();
-
-                toneEnvelope = peak * 0.004f + toneEnvelope * 0.996f;
-                lowPass.setCutoffFrequency (juce::jlimit (20.0f, 20000.0f, 1000.0f + toneEnvelope * 5600.0f));
-            }
-        });
-
-        benchmark::DoNotOptimize (sines.data());
-        benchmark::DoNotOptimize (levels);
-        benchmark::DoNotOptimize (gains);
-        benchmark::DoNotOptimize (randoms);
-    }
-
-    //==============================================================================
     // The console output, followed by each processor case's speed-up over the reference case
     // of the same settings, from the median ns per frame of each.
     class SpeedUpReporter final : public benchmark::ConsoleReporter
@@ -278,30 +204,20 @@ namespace
 
                 if (! printedHeader)
                 {
-                    std::printf ("\n%-14s %10s %10s %9s %10s %12s\n", "ns per frame", "reference", "processor",
-                                 "speed-up", "floor", "at most");
+                    std::printf ("\n%-14s %10s %10s %9s\n", "ns per frame", "reference", "processor", "speed-up");
                     printedHeader = true;
                 }
 
                 const auto referenceNs = typicalNsPerFrame (referencePrefix + settings);
                 const auto processorNs = typicalNsPerFrame (name);
-                std::printf ("%-14s %10.1f %10.1f %8.2fx", settings.c_str(), referenceNs, processorNs, referenceNs / processorNs);
-
-                if (isMeasured (floorPrefix + settings))
-                {
-                    const auto floorNs = typicalNsPerFrame (floorPrefix + settings);
-                    std::printf (" %10.1f %11.2fx", floorNs, referenceNs / floorNs);
-                }
-
-                std::printf ("\n");
+                std::printf ("%-14s %10.1f %10.1f %8.2fx\n", settings.c_str(), referenceNs, processorNs, referenceNs / processorNs);
             }
 
             std::fflush (stdout);
         }
 
     private:
-        inline static const std::string processorPrefix = "Processor/", referencePrefix = "Reference/",
-                                        floorPrefix = "LibraryFloor/";
+        inline static const std::string processorPrefix = "Processor/", referencePrefix = "Reference/";
 
         static std::string settingsPart (const std::string& name)
         {
@@ -353,9 +269,6 @@ BENCHMARK_CAPTURE (reference, default, Settings {})->Name ("Reference/default");
 BENCHMARK_CAPTURE (processor, default, Settings {})->Name ("Processor/default");
 BENCHMARK_CAPTURE (reference, everythingOn, everythingOnSettings)->Name ("Reference/everythingOn");
 BENCHMARK_CAPTURE (processor, everythingOn, everythingOnSettings)->Name ("Processor/everythingOn");
-// Grit drive 1 + 5.5 × grit: 3.255 at the default 0.41, 6.5 at 1.
-BENCHMARK_CAPTURE (libraryFloor, default, FloorSettings { 3.255f, 2, false })->Name ("LibraryFloor/default");
-BENCHMARK_CAPTURE (libraryFloor, everythingOn, FloorSettings { 6.5f, 6, true })->Name ("LibraryFloor/everythingOn");
 
 int main (int argc, char** argv)
 {

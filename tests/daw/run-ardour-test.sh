@@ -20,18 +20,11 @@ if ! command -v ardour7-lua > /dev/null; then
     exit 77
 fi
 
-source "$repo_dir/scripts/lib/throwaway-home.sh"
+source "$repo_dir/scripts/lib/ardour-home.sh"
+prepare_ardour_home "$vst3_bundle" "$lv2_bundle" "$test_dir/float-wav.preset"
 work="$THROWAWAY_HOME/work"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work"
-
-# Timestamps kept: Ardour trusts its scan cache only when it is newer than the module.
-cp -r --preserve=timestamps "$vst3_bundle" "$HOME/.vst3/"
-cp -r --preserve=timestamps "$lv2_bundle" "$HOME/.lv2/"
-cp "$test_dir/test-impulse.lua" "$XDG_CONFIG_HOME/ardour7/scripts/brackwater_test_impulse.lua"
-cp "$test_dir/float-wav.preset" "$XDG_CONFIG_HOME/ardour7/export/"
-
-# Ardour lists a VST3 only once its scanner has described the module in its cache.
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$HOME/.vst3/Brackwater.vst3"
+mkdir -p "$work"
+cp "$test_dir/test-impulse.lua" "$ARDOUR_SCRIPTS_DIR/brackwater_test_impulse.lua"
 
 # Ardour 7.3 sometimes dies in its own export teardown (a heap error in PortExportChannel, seen
 # with no plug-in on the track at all), so a step that Ardour kills with a signal is run again

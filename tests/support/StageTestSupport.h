@@ -27,7 +27,7 @@ namespace StageTestSupport
         if (! Diffuser::isActive (diffusion))
             return x;
 
-        const auto sweep = Diffuser::advanceSweep (chain, Diffuser::phaseIncrements (chain, sampleRate));
-        return Diffuser::process (chain, x, Diffuser::allPassGain (diffusion), sweep);
+        const auto sweep = chain.advanceSweep (chain.phaseIncrements (sampleRate));
+        return chain.process (x, Diffuser::allPassGain (diffusion), sweep);
     }
 }

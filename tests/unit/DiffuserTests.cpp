@@ -46,7 +46,6 @@ namespace
 TEST (Diffuser, PreparesFourStagesOfFixedLengthAndRate)
 {
     DiffuserChain chain;
-    Diffuser::prepare (chain);
 
     const std::pair<int, float> settings[] { { 557, 0.35f }, { 893, 0.57f }, { 1123, 0.79f }, { 1399, 1.11f } };
 
@@ -83,12 +82,24 @@ TEST (Diffuser, StageWithoutMemoryPassesItsInput)
     EXPECT_EQ (stage.phase, 0.0f);
 }
 
+TEST (Diffuser, ResetReturnsTheChainToItsFreshState)
+{
+    DiffuserChain chain;
+    const DiffuserChain fresh;
+
+    for (int n = 0; n < 2000; ++n)
+        StageTestSupport::process (chain, 0.5f, 0.9f, sampleRate);
+
+    EXPECT_FALSE (sameState (chain, fresh));
+    chain.reset();
+    EXPECT_TRUE (sameState (chain, fresh));
+}
+
 TEST (Diffuser, ChainGainFollowsDiffusion)
 {
     for (const float diffusion : { 1.0f, 0.5f })
     {
         DiffuserChain chain;
-        Diffuser::prepare (chain);
         const float g = diffusion * 0.62f;
         EXPECT_NEAR (StageTestSupport::process (chain, 1.0f, diffusion, sampleRate), g * g * g * g, 1.0e-7f) << diffusion;
     }
@@ -97,7 +108,6 @@ TEST (Diffuser, ChainGainFollowsDiffusion)
 TEST (Diffuser, IsBypassedExactlyAtOneThousandthAndBelow)
 {
     DiffuserChain chain;
-    Diffuser::prepare (chain);
     const auto untouched = chain;
 
     for (const float diffusion : { 0.0f, 0.0005f, 0.001f })
@@ -113,8 +123,6 @@ TEST (Diffuser, IsBypassedExactlyAtOneThousandthAndBelow)
 TEST (Diffuser, TurnedDownItFreezesAndTurnedUpItContinues)
 {
     DiffuserChain paused, continuous;
-    Diffuser::prepare (paused);
-    Diffuser::prepare (continuous);
     const auto input = AudioTestSupport::noise (1, 6000, 21);
 
     for (int n = 0; n < 3000; ++n)

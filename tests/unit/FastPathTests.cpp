@@ -1,4 +1,5 @@
 #include "DiffuserStage.h"
+#include "FastMath.h"
 #include "PluginProcessor.h"
 #include "ProcessorTestAccess.h"
 #include "SignalStages.h"
@@ -21,16 +22,16 @@ namespace
         return std::memcmp (&a, &b, sizeof (float)) == 0;
     }
 
-    // The ducking curve evaluated in full, with no early exits.
+    // The ducking curve evaluated in full, with no early exits, on the same logarithm and power.
     float plainDuckingGain (float envelope, float depth)
     {
-        const float level = 20.0f * std::log10 (std::max (envelope, 0.0001f));
+        const float level = 20.0f * FastMath::log10 (std::max (envelope, 0.0001f));
         float curved = level;
 
         if (level > -30.0f)
             curved = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
 
-        return std::pow (10.0f, (curved - level) * 0.05f);
+        return FastMath::exp10 ((curved - level) * 0.05f);
     }
 
     std::vector<float> envelopesAcrossTheRange()
@@ -85,7 +86,6 @@ namespace
     std::array<float, 4> phasesAfter (int frames)
     {
         DiffuserChain chain;
-        Diffuser::prepare (chain);
 
         for (int n = 0; n < frames; ++n)
             StageTestSupport::process (chain, 0.0f, 1.0f, 48000.0f);
@@ -129,24 +129,20 @@ TEST (FastPath, LastResultRecomputesOnlyWhenAnArgumentsBitsChange)
 TEST (FastPath, ChainInStepFollowsTheSweepOfItsLeaderToTheBit)
 {
     DiffuserChain leader, follower, alone;
-
-    for (auto* chain : { &leader, &follower, &alone })
-        Diffuser::prepare (*chain);
-
     juce::Random random (9);
-    const auto increments = Diffuser::phaseIncrements (leader, 44100.0f);
+    const auto increments = leader.phaseIncrements (44100.0f);
     const float gain = Diffuser::allPassGain (0.8f);
 
     for (int n = 0; n < 5000; ++n)
     {
         const float x = random.nextFloat() * 2.0f - 1.0f;
-        ASSERT_TRUE (Diffuser::inStep (leader, follower));
+        ASSERT_TRUE (leader.inStepWith (follower));
 
-        const auto sweep = Diffuser::advanceSweep (leader, increments);
-        Diffuser::followSweep (follower, leader);
+        const auto sweep = leader.advanceSweep (increments);
+        follower.followSweep (leader);
 
-        Diffuser::process (leader, x, gain, sweep);
-        const float shared = Diffuser::process (follower, x, gain, sweep);
+        leader.process (x, gain, sweep);
+        const float shared = follower.process (x, gain, sweep);
         const float plain = StageTestSupport::process (alone, x, 0.8f, 44100.0f);
 
         ASSERT_TRUE (sameBits (shared, plain)) << "frame " << n;
@@ -163,12 +159,10 @@ TEST (FastPath, ChainInStepFollowsTheSweepOfItsLeaderToTheBit)
 TEST (FastPath, ChainsOutOfStepEachKeepTheirOwnPhases)
 {
     DiffuserChain a, b;
-    Diffuser::prepare (a);
-    Diffuser::prepare (b);
-    EXPECT_TRUE (Diffuser::inStep (a, b));
+    EXPECT_TRUE (a.inStepWith (b));
 
     StageTestSupport::process (a, 0.5f, 1.0f, 48000.0f);
-    EXPECT_FALSE (Diffuser::inStep (a, b));
+    EXPECT_FALSE (a.inStepWith (b));
 }
 
 // A host that hands a stereo instance a one-channel buffer runs only the first diffuser;

@@ -27,15 +27,15 @@ struct ProcessorTestAccess
     }
 
     static float delayTimeTarget (const Processor& p)                  { return p.smoothers[ParameterIndex::delayTime].getTargetValue(); }
-    static float lowPassCutoff (const Processor& p)                    { return p.loopLowPass.getCutoffFrequency(); }
-    static float highPassCutoff (const Processor& p)                   { return p.loopHighPass.getCutoffFrequency(); }
+    static float lowPassCutoff (const Processor& p)                    { return p.loopLowPass.getCutoff(); }
+    static float highPassCutoff (const Processor& p)                   { return p.loopHighPass.getCutoff(); }
 
     static float toneEnvelope (const Processor& p)                     { return p.toneEnvelope; }
     static float duckingEnvelope (const Processor& p)                  { return p.duckingEnvelope; }
     static int duckingHoldCounter (const Processor& p)                 { return p.duckingHoldCounter; }
     static float driftValue (const Processor& p)                       { return p.driftValue; }
     static std::array<float, 2> wowPhases (const Processor& p)         { return p.wowPhase; }
-    static std::array<float, 2> dampingStates (const Processor& p)     { return p.dampingState; }
-    static const DiffuserChain& firstChannelDiffuser (const Processor& p)  { return p.diffuserFirstChannel; }
-    static const DiffuserChain& otherChannelsDiffuser (const Processor& p) { return p.diffuserOtherChannels; }
+    static std::array<float, 2> dampingStates (const Processor& p)     { return { p.channelStates[0].damping, p.channelStates[1].damping }; }
+    static const DiffuserChain& firstChannelDiffuser (const Processor& p)  { return p.channelStates[0].diffuser; }
+    static const DiffuserChain& otherChannelsDiffuser (const Processor& p) { return p.channelStates[1].diffuser; }
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FastMath.h"
+
+// The loop's low- and high-pass: a topology-preserving-transform state-variable filter with
+// the difference equations and coefficient formulas of juce::dsp::StateVariableTPTFilter at
+// its default resonance, in the same operand order, so that the same coefficients give the
+// same samples. Two things differ: the tangent behind the coefficients is FastMath's (the
+// tone envelope retunes the low-pass every frame), and each channel's state lives with that
+// channel, so a channel's filters need no lookup by index.
+class StateVariableFilter
+{
+public:
+    struct State
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    struct Outputs
+    {
+        float lowPass, highPass;
+    };
+
+    // Retuning to the cutoff it already has keeps the coefficients, so it costs one comparison.
+    void setCutoff (float cutoffHz, double sampleRate) noexcept
+    {
+        if (cutoffHz == cutoff && sampleRate == rate)
+            return;
+
+        cutoff = cutoffHz;
+        rate = sampleRate;
+        g = FastMath::tan (pi * (double) cutoffHz / sampleRate);
+        // The products in float and the sum in double, as JUCE's coefficients have them.
+        h = (float) (1.0 / (1.0 + r2 * g + g * g));
+        gPlusR2 = g + r2;
+    }
+
+    float getCutoff() const noexcept    { return cutoff; }
+
+    Outputs process (State& state, float input) const noexcept
+    {
+        const float yHP = h * (input - state.s1 * gPlusR2 - state.s2);
+        const float yBP = yHP * g + state.s1;
+        state.s1 = yHP * g + yBP;
+        const float yLP = yBP * g + state.s2;
+        state.s2 = yBP * g + yLP;
+        return { yLP, yHP };
+    }
+
+    float lowPass (State& state, float input) const noexcept     { return process (state, input).lowPass; }
+    float highPass (State& state, float input) const noexcept    { return process (state, input).highPass; }
+
+private:
+    static constexpr double pi = 3.141592653589793;
+    // JUCE's default resonance, 1 / sqrt (2) rounded to float, and its reciprocal.
+    static constexpr float resonance = (float) (1.0 / 1.4142135623730951);
+    static constexpr float r2 = (float) (1.0 / (double) resonance);
+
+    float cutoff = 0.0f;
+    double rate = 0.0;
+    float g = 0.0f, h = 1.0f, gPlusR2 = r2;
+};

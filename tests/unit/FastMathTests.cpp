@@ -1,0 +1,287 @@
+#include "FastMath.h"
+#include "SignalStages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+// Each approximation against the C library's double-precision function, swept densely over
+// the range its comment promises, edges included: every result must lie within one unit in
+// the last place of the exact value.
+
+namespace
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+
+    // The spacing of floats in the binade of an exact value (the smallest subnormal step below FLT_MIN).
+    double floatUlpAt (double exact)
+    {
+        const double magnitude = std::abs (exact);
+        return magnitude < (double) FLT_MIN ? std::ldexp (1.0, -149) : std::ldexp (1.0, std::ilogb (magnitude) - 23);
+    }
+
+    void addLinear (std::vector<double>& points, double lowest, double highest, int count)
+    {
+        for (int i = 0; i <= count; ++i)
+            points.push_back (lowest + (highest - lowest) * i / count);
+    }
+
+    // Magnitudes from lowest to highest in equal ratios, with both signs if asked.
+    void addGeometric (std::vector<double>& points, double lowest, double highest, int count, bool bothSigns)
+    {
+        for (int i = 0; i <= count; ++i)
+        {
+            const double magnitude = lowest * std::pow (highest / lowest, (double) i / count);
+            points.push_back (magnitude);
+
+            if (bothSigns)
+                points.push_back (-magnitude);
+        }
+    }
+
+    // Every float within a few hundred steps of each edge, where a reduction changes branch.
+    void addNeighbours (std::vector<double>& points, std::initializer_list<double> edges)
+    {
+        for (const double edge : edges)
+        {
+            float below = (float) edge, above = (float) edge;
+            points.push_back (edge);
+
+            for (int step = 0; step < 300; ++step)
+            {
+                points.push_back (below = std::nextafter (below, -infinity));
+                points.push_back (above = std::nextafter (above, infinity));
+            }
+        }
+    }
+
+    struct Approximation
+    {
+        const char* name;
+        std::function<float (double)> fast;
+        std::function<double (double)> exact;
+        std::function<std::vector<double>()> inputs;  // the promised range, swept densely, edges included
+        bool inputIsDouble = false;                   // tan takes the filter's double argument; the rest take floats
+    };
+
+    void PrintTo (const Approximation& approximation, std::ostream* stream)
+    {
+        *stream << approximation.name;
+    }
+
+    const double pi = 3.141592653589793;
+
+    std::vector<double> sineInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -2.0 * pi, 2.0 * pi, 2000000);
+        addGeometric (points, 1.0e-30, 1.0, 20000, true);
+        // Where the quadrant changes, and every zero and peak.
+        addNeighbours (points, { 0.0, pi / 4, pi / 2, 3 * pi / 4, pi, 5 * pi / 4, 3 * pi / 2, 7 * pi / 4, 2 * pi,
+                                 -pi / 4, -pi / 2, -pi, -3 * pi / 2, -2 * pi });
+        return points;
+    }
+
+    // Every argument a loop filter can compute: pi * cutoff / rate for cutoffs from 20 Hz to the
+    // highest allowed at each rate the processor accepts, and the whole promised range besides.
+    std::vector<double> tangentInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, 0.0, 1.5, 2000000);
+        addGeometric (points, 1.0e-9, 1.5, 20000, true);
+
+        for (const double rate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
+        {
+            const float highest = SignalStages::maximumLoopCutoff ((float) rate);
+
+            for (float cutoff = 20.0f; cutoff < highest; cutoff *= 1.0003f)
+                points.push_back (pi * (double) cutoff / rate);
+
+            points.push_back (pi * (double) highest / rate);
+        }
+
+        addNeighbours (points, { pi / 4, 1.5, -1.5 });
+        return points;
+    }
+
+    // Every float whose tanh is not yet exactly +-1, far beyond, and the infinities.
+    std::vector<double> hyperbolicTangentInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -25.0, 25.0, 2000000);
+        addGeometric (points, 1.0e-38, 3.0e38, 40000, true);
+        addNeighbours (points, { 0.0, 0.34657359, -0.34657359, 9.0109, -9.0109, 20.0, -20.0 });
+        points.insert (points.end(), { (double) FLT_MAX, -(double) FLT_MAX, infinity, -infinity });
+        return points;
+    }
+
+    std::vector<double> arctangentInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -50.0, 50.0, 2000000);
+        addGeometric (points, 1.0e-38, 3.0e38, 40000, true);
+        addNeighbours (points, { 0.0, 0.2679491924311227, 1.0, 3.7320508075688772, -0.2679491924311227, -1.0 });
+        points.insert (points.end(), { (double) FLT_MAX, -(double) FLT_MAX, infinity, -infinity });
+        return points;
+    }
+
+    std::vector<double> logarithmInputs()
+    {
+        std::vector<double> points;
+        addGeometric (points, (double) FLT_MIN, (double) FLT_MAX, 2000000, false);
+        addLinear (points, 1.0e-4, 2.0, 1000000);
+        addNeighbours (points, { (double) FLT_MIN, 1.0e-4, 0.03, 0.5, 1.0, 1.4142135623730951, 2.0, (double) FLT_MAX });
+
+        // The promise covers the normal floats: none below FLT_MIN, none past FLT_MAX.
+        points.erase (std::remove_if (points.begin(), points.end(),
+                                      [] (double x) { return x < (double) FLT_MIN || x > (double) FLT_MAX; }),
+                      points.end());
+        return points;
+    }
+
+    std::vector<double> powerOfTenInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -37.9, 38.5, 2000000);
+        addGeometric (points, 1.0e-30, 1.0, 20000, true);
+        addNeighbours (points, { -37.9, -1.0, 0.0, 1.0, 38.5 });
+        return points;
+    }
+
+    std::vector<Approximation> approximations()
+    {
+        return {
+            { "Sine", [] (double x) { return FastMath::sin ((float) x); },
+              [] (double x) { return std::sin (x); }, sineInputs },
+            { "Tangent", [] (double x) { return FastMath::tan (x); },
+              [] (double x) { return std::tan (x); }, tangentInputs, true },
+            { "HyperbolicTangent", [] (double x) { return FastMath::tanh ((float) x); },
+              [] (double x) { return std::tanh (x); }, hyperbolicTangentInputs },
+            { "Arctangent", [] (double x) { return FastMath::atan ((float) x); },
+              [] (double x) { return std::atan (x); }, arctangentInputs },
+            { "DecimalLogarithm", [] (double x) { return FastMath::log10 ((float) x); },
+              [] (double x) { return std::log10 (x); }, logarithmInputs },
+            { "PowerOfTen", [] (double x) { return FastMath::exp10 ((float) x); },
+              [] (double x) { return std::pow (10.0, x); }, powerOfTenInputs },
+        };
+    }
+
+    class FastMathAccuracy : public ::testing::TestWithParam<Approximation> {};
+
+    TEST_P (FastMathAccuracy, StaysWithinOneUlpOfTheExactValueOverItsWholeRange)
+    {
+        const auto& approximation = GetParam();
+        double worstUlps = 0.0, worstInput = 0.0;
+        size_t count = 0;
+
+        for (const double point : approximation.inputs())
+        {
+            // The float functions see the float the signal path would hand them.
+            const double x = approximation.inputIsDouble ? point : (double) (float) point;
+            const double exact = approximation.exact (x);
+            const double got = approximation.fast (x);
+            ++count;
+
+            if (std::isinf (exact))
+            {
+                ASSERT_EQ (got, exact) << "at " << x;
+                continue;
+            }
+
+            // A finite result that rounds past the largest float may be infinite in float.
+            if (std::isinf (got) && std::abs (exact) >= (double) FLT_MAX)
+                continue;
+
+            const double ulps = std::abs (got - exact) / floatUlpAt (exact);
+
+            if (! (ulps <= worstUlps))
+            {
+                worstUlps = ulps;
+                worstInput = x;
+            }
+        }
+
+        RecordProperty ("worst_ulps", std::to_string (worstUlps));
+        EXPECT_LT (worstUlps, 1.0) << approximation.name << " at " << worstInput << " (" << count << " inputs)";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Functions, FastMathAccuracy, ::testing::ValuesIn (approximations()),
+                              [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+    //==============================================================================
+    TEST (FastMath, KeepsTheExactValuesThePathDependsOn)
+    {
+        // Zero stays zero, with its sign, so that silence stays exactly silent.
+        for (const float zero : { 0.0f, -0.0f })
+        {
+            EXPECT_EQ (std::signbit (FastMath::tanh (zero)), std::signbit (zero));
+            EXPECT_EQ (std::signbit (FastMath::atan (zero)), std::signbit (zero));
+            EXPECT_EQ (FastMath::tanh (zero), 0.0f);
+            EXPECT_EQ (FastMath::atan (zero), 0.0f);
+        }
+
+        EXPECT_EQ (FastMath::sin (0.0f), 0.0f);
+        EXPECT_EQ (FastMath::tan (0.0), 0.0f);
+        EXPECT_EQ (FastMath::exp10 (0.0f), 1.0f);
+        EXPECT_EQ (FastMath::log10 (1.0f), 0.0f);
+        EXPECT_EQ (FastMath::tanh (infinity), 1.0f);
+        EXPECT_EQ (FastMath::tanh (-infinity), -1.0f);
+        EXPECT_EQ (FastMath::atan (infinity), (float) (pi / 2));
+        EXPECT_EQ (FastMath::atan (-infinity), (float) (-pi / 2));
+    }
+
+    TEST (FastMath, NotANumberStaysNotANumber)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_TRUE (std::isnan (FastMath::tanh (nan)));
+        EXPECT_TRUE (std::isnan (FastMath::atan (nan)));
+    }
+
+    //==============================================================================
+    // Where the exact curves saturate, the stages built on the approximations keep their promises.
+    std::vector<float> everyMagnitude()
+    {
+        std::vector<float> values { 0.0f, FLT_MIN, 1.0f, 9.0f, 9.02f, 20.0f, 1.0e6f, FLT_MAX, infinity };
+
+        for (float v = 1.0e-6f; v < 1.0e6f; v *= 1.001f)
+            values.push_back (v);
+
+        return values;
+    }
+
+    TEST (FastMathInThePath, FeedbackShaperStaysStrictlyInsidePointNineEight)
+    {
+        for (const float loopGain : { 0.5f, 0.99f })
+            for (const float magnitude : everyMagnitude())
+                for (const float h : { magnitude, -magnitude })
+                    ASSERT_LT (std::abs (SignalStages::feedbackShaper (h, loopGain)), 0.98f) << h << " at gain " << loopGain;
+    }
+
+    TEST (FastMathInThePath, LimiterStaysStrictlyBelowFullScale)
+    {
+        for (const float magnitude : everyMagnitude())
+            for (const float o : { magnitude, -magnitude })
+                ASSERT_LT (std::abs (SignalStages::softLimit (o)), 1.0f) << o;
+    }
+
+    // Grit at full drive (6.5) meets every float the delay line can hold, and the infinities
+    // that drive overflows to: the curve stays between -1 and 1.
+    TEST (FastMathInThePath, GritCurveStaysBoundedForEveryInput)
+    {
+        const auto drive = SignalStages::gritShape (1.0f).drive;
+
+        for (const float magnitude : everyMagnitude())
+            for (const float y : { magnitude, -magnitude })
+            {
+                const float curve = SignalStages::gritCurve (drive * y);
+                ASSERT_TRUE (std::isfinite (curve)) << y;
+                ASSERT_LE (std::abs (curve), 1.0f) << y;
+            }
+    }
+}

@@ -1,0 +1,72 @@
+#include "StateVariableFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The loop's own state-variable filter against JUCE's, which it replaces: the same equations
+// with a faster tangent that rounds to the same float as the C library's wherever the
+// loop filters are tuned, so the two give the same samples.
+
+namespace
+{
+    struct FilterCase
+    {
+        double sampleRate;
+        float lowestCutoff, highestCutoff;
+    };
+
+    TEST (StateVariableFilter, FollowsJucesFilterThroughAMovingCutoff)
+    {
+        for (const auto& c : { FilterCase { 44100.0, 20.0f, 20000.0f }, FilterCase { 48000.0, 20.0f, 20000.0f },
+                               FilterCase { 22050.0, 20.0f, 9922.5f }, FilterCase { 192000.0, 20.0f, 20000.0f } })
+        {
+            SCOPED_TRACE (c.sampleRate);
+            juce::dsp::StateVariableTPTFilter<float> lowReference, highReference;
+            const juce::dsp::ProcessSpec spec { c.sampleRate, 512, 1 };
+
+            for (auto* reference : { &lowReference, &highReference })
+                reference->prepare (spec);
+
+            highReference.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+
+            StateVariableFilter low, high;
+            StateVariableFilter::State lowState, highState;
+            juce::Random random (5);
+            float worst = 0.0f;
+
+            for (int n = 0; n < 200000; ++n)
+            {
+                // A cutoff that sweeps the whole range back and forth, as the tone envelope moves it.
+                const float sweep = 0.5f - 0.5f * std::cos ((float) n * 1.0e-4f);
+                const float cutoff = c.lowestCutoff * std::pow (c.highestCutoff / c.lowestCutoff, sweep);
+                lowReference.setCutoffFrequency (cutoff);
+                highReference.setCutoffFrequency (cutoff * 0.25f);
+                low.setCutoff (cutoff, c.sampleRate);
+                high.setCutoff (cutoff * 0.25f, c.sampleRate);
+
+                const float x = random.nextFloat() * 2.0f - 1.0f;
+                worst = std::max (worst, std::abs (low.lowPass (lowState, x) - lowReference.processSample (0, x)));
+                worst = std::max (worst, std::abs (high.highPass (highState, x) - highReference.processSample (0, x)));
+            }
+
+            EXPECT_EQ (worst, 0.0f);
+        }
+    }
+
+    TEST (StateVariableFilter, SilenceStaysExactlySilent)
+    {
+        StateVariableFilter filter;
+        filter.setCutoff (1380.0f, 48000.0);
+        StateVariableFilter::State state;
+
+        for (int n = 0; n < 1000; ++n)
+        {
+            const auto outputs = filter.process (state, 0.0f);
+            ASSERT_EQ (outputs.lowPass, 0.0f);
+            ASSERT_EQ (outputs.highPass, 0.0f);
+        }
+    }
+}
