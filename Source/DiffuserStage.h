@@ -22,7 +22,7 @@ struct DiffuserStage
     inline float advanceSweep (float phaseIncrement) noexcept;
     inline float allPass (float x, float gain, float sweep) noexcept;
 
-    bool isEmpty() const noexcept   { return length <= 0; }
+    bool isEmpty() const noexcept { return length <= 0; }
 
     static constexpr float sweepSamples = 8.0f;
 };
@@ -32,8 +32,8 @@ namespace Diffuser
     inline constexpr float bypassThreshold = 0.001f;
     inline constexpr float allPassGainPerDiffusion = 0.62f;
 
-    inline bool isActive (float diffusion) noexcept        { return diffusion > bypassThreshold; }
-    inline float allPassGain (float diffusion) noexcept    { return diffusion * allPassGainPerDiffusion; }
+    inline bool isActive (float diffusion) noexcept { return diffusion > bypassThreshold; }
+    inline float allPassGain (float diffusion) noexcept { return diffusion * allPassGainPerDiffusion; }
 }
 
 // A channel's diffuser: its four stages in a row. A frame of the chain is split so that chains
@@ -59,9 +59,9 @@ public:
     inline void followSweep (const DiffuserChain& leader) noexcept;
     inline float process (float x, float gain, const Sweep& sweep) noexcept;
 
-    const DiffuserStage& operator[] (size_t index) const noexcept  { return stages[index]; }
-    DiffuserStage& operator[] (size_t index) noexcept              { return stages[index]; }
-    static constexpr size_t size() noexcept                        { return numStages; }
+    const DiffuserStage& operator[] (size_t index) const noexcept { return stages[index]; }
+    DiffuserStage& operator[] (size_t index) noexcept { return stages[index]; }
+    static constexpr size_t size() noexcept { return numStages; }
 
 private:
     std::array<DiffuserStage, numStages> stages;

@@ -14,8 +14,7 @@ namespace
 
     const std::vector<FactoryPreset>& factoryPresets()
     {
-        static const auto presets = []
-        {
+        static const auto presets = [] {
             std::vector<FactoryPreset> list;
 
             for (int i = 0; i < FactoryPresets::namedResourceListSize; ++i)
@@ -28,8 +27,7 @@ namespace
                         list.push_back ({ file.getFileNameWithoutExtension(), data, size });
             }
 
-            std::sort (list.begin(), list.end(), [] (const FactoryPreset& a, const FactoryPreset& b)
-            {
+            std::sort (list.begin(), list.end(), [] (const FactoryPreset& a, const FactoryPreset& b) {
                 return a.name.compareNatural (b.name, false) < 0;
             });
 

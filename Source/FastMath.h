@@ -19,10 +19,10 @@ namespace FastMath
     namespace Detail
     {
         inline constexpr double halfPi = 1.5707963267948966;
-        inline constexpr double halfPiTail = 6.123233995736766e-17;  // pi / 2 - halfPi
+        inline constexpr double halfPiTail = 6.123233995736766e-17; // pi / 2 - halfPi
         inline constexpr double twoOverPi = 0.6366197723675814;
-        inline constexpr double ln2 = 0.6931471803691238;            // 32 significant bits: k * ln2 is exact
-        inline constexpr double ln2Tail = 1.9082149292705877e-10;    // log (2) - ln2
+        inline constexpr double ln2 = 0.6931471803691238;         // 32 significant bits: k * ln2 is exact
+        inline constexpr double ln2Tail = 1.9082149292705877e-10; // log (2) - ln2
         inline constexpr double logOf2 = 0.6931471805599453;
         inline constexpr double log2OfE = 1.4426950408889634;
         inline constexpr double log2Of10 = 3.321928094887362;
@@ -30,7 +30,7 @@ namespace FastMath
         inline constexpr double sqrtTwo = 1.4142135623730951;
         inline constexpr double sqrtThree = 1.7320508075688772;
         inline constexpr double sixthPi = 0.5235987755982988;
-        inline constexpr double tanTwelfthPi = 0.2679491924311227;   // 2 - sqrt (3)
+        inline constexpr double tanTwelfthPi = 0.2679491924311227; // 2 - sqrt (3)
 
         // Adding 1.5 * 2^52 pushes every fraction out of a double's significand, so the sum
         // is rounded to an integer (ties to even) and its low bits hold that integer.
@@ -69,23 +69,19 @@ namespace FastMath
         inline double sinSeries (double r) noexcept
         {
             const double r2 = r * r;
-            return r + r * r2 * (-1.6666666666666666e-1 + r2 * (8.3333333333333332e-3 + r2 * (-1.9841269841269841e-4
-                     + r2 * (2.7557319223985893e-6 + r2 * (-2.5052108385441720e-8 + r2 * 1.6059043836821613e-10)))));
+            return r + r * r2 * (-1.6666666666666666e-1 + r2 * (8.3333333333333332e-3 + r2 * (-1.9841269841269841e-4 + r2 * (2.7557319223985893e-6 + r2 * (-2.5052108385441720e-8 + r2 * 1.6059043836821613e-10)))));
         }
 
         inline double cosSeries (double r) noexcept
         {
             const double r2 = r * r;
-            return 1.0 + r2 * (-0.5 + r2 * (4.1666666666666664e-2 + r2 * (-1.3888888888888889e-3
-                     + r2 * (2.4801587301587302e-5 + r2 * (-2.7557319223985888e-7 + r2 * 2.0876756987868100e-9)))));
+            return 1.0 + r2 * (-0.5 + r2 * (4.1666666666666664e-2 + r2 * (-1.3888888888888889e-3 + r2 * (2.4801587301587302e-5 + r2 * (-2.7557319223985888e-7 + r2 * 2.0876756987868100e-9)))));
         }
 
         // exp (f) - 1 for |f| <= log (2) / 2: Taylor series to f^10, first omitted term below 3e-13 * |f|.
         inline double expMinusOneSeries (double f) noexcept
         {
-            return f + f * f * (0.5 + f * (1.6666666666666666e-1 + f * (4.1666666666666664e-2 + f * (8.3333333333333332e-3
-                     + f * (1.3888888888888889e-3 + f * (1.9841269841269841e-4 + f * (2.4801587301587302e-5
-                     + f * (2.7557319223985893e-6 + f * 2.7557319223985888e-7))))))));
+            return f + f * f * (0.5 + f * (1.6666666666666666e-1 + f * (4.1666666666666664e-2 + f * (8.3333333333333332e-3 + f * (1.3888888888888889e-3 + f * (1.9841269841269841e-4 + f * (2.4801587301587302e-5 + f * (2.7557319223985893e-6 + f * 2.7557319223985888e-7))))))));
         }
 
         // exp (u) - 1 for -1022 * log (2) < u < 1023 * log (2), with relative accuracy also near
@@ -101,8 +97,7 @@ namespace FastMath
         inline double atanSeries (double w) noexcept
         {
             const double w2 = w * w;
-            return w + w * w2 * (-1.0 / 3.0 + w2 * (1.0 / 5.0 + w2 * (-1.0 / 7.0 + w2 * (1.0 / 9.0 + w2 * (-1.0 / 11.0
-                     + w2 * (1.0 / 13.0 + w2 * (-1.0 / 15.0)))))));
+            return w + w * w2 * (-1.0 / 3.0 + w2 * (1.0 / 5.0 + w2 * (-1.0 / 7.0 + w2 * (1.0 / 9.0 + w2 * (-1.0 / 11.0 + w2 * (1.0 / 13.0 + w2 * (-1.0 / 15.0)))))));
         }
 
         // log (m) for m in [sqrt (1/2), sqrt (2)]: with s = (m - 1) / (m + 1), |s| <= 0.172, the
@@ -111,8 +106,7 @@ namespace FastMath
         {
             const double s = (m - 1.0) / (m + 1.0);
             const double s2 = s * s;
-            return 2.0 * s + 2.0 * s * s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0
-                     + s2 * (1.0 / 11.0 + s2 * (1.0 / 13.0))))));
+            return 2.0 * s + 2.0 * s * s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0 + s2 * (1.0 / 11.0 + s2 * (1.0 / 13.0))))));
         }
     }
 

@@ -11,6 +11,7 @@
 // signal path share.
 namespace ParameterIds
 {
+    // clang-format off
     inline constexpr const char* delayTime   = "delayTime";
     inline constexpr const char* feedback    = "feedback";
     inline constexpr const char* dryWet      = "dryWet";
@@ -27,6 +28,7 @@ namespace ParameterIds
     inline constexpr const char* wowSpeed    = "wowSpeed";
     inline constexpr const char* diffusion   = "diffusion";
     inline constexpr const char* damping     = "damping";
+    // clang-format on
 }
 
 // Note values the delay can be synced to, longest first; the choice index of
@@ -71,17 +73,18 @@ namespace Parameters
         const char* editorLabel; // empty where the editor has no control named for it
         Kind kind;
         float minimum, maximum, interval, skew, defaultValue;
-        const char* unit;        // empty for plain amounts from 0 to 1
-        double rampSeconds;      // RampSeconds::none for values the audio thread takes as they are
+        const char* unit;   // empty for plain amounts from 0 to 1
+        double rampSeconds; // RampSeconds::none for values the audio thread takes as they are
 
         constexpr bool isSmoothed() const noexcept { return rampSeconds > 0.0; }
-        float clamp (float value) const noexcept   { return juce::jlimit (minimum, maximum, value); }
+        float clamp (float value) const noexcept { return juce::jlimit (minimum, maximum, value); }
     };
 
     using K = Kind;
     namespace id = ParameterIds;
 
     // In the order the host lists them.
+    // clang-format off
     inline constexpr std::array<Spec, 16> table { {
         // id             host name        editor label        kind           min     max      step     skew   default  unit   ramp
         { id::delayTime,  "Delay Time",    "Delay Time",       K::continuous, 0.1f,   8000.0f, 0.01f,   0.28f, 20.0f,   "ms",  RampSeconds::standard },
@@ -102,6 +105,7 @@ namespace Parameters
         { id::diffusion,  "Diffusion",     "Diffusion",        K::continuous, 0.0f,   1.0f,    0.001f,  1.0f,  0.0f,    "",    RampSeconds::diffusion },
         { id::damping,    "Damping",       "Feedback Damp",    K::continuous, 200.0f, 20000.0f, 1.0f,   0.35f, 12000.0f, "Hz", RampSeconds::none },
     } };
+    // clang-format on
 
     inline constexpr size_t count = table.size();
 
@@ -129,14 +133,14 @@ namespace Parameters
     // Null for an id the table does not hold.
     const Spec* find (const juce::String& parameterId);
 
-    static_assert ([]
-    {
+    static_assert ([] {
         for (size_t i = 0; i < count; ++i)
             if (indexOf (table[i].id) != i)
                 return false;
 
         return true;
-    }(), "every parameter id appears once in the table");
+    }(),
+                   "every parameter id appears once in the table");
 }
 
 // Each parameter's position in the table, found from its id when the code is compiled.
@@ -144,6 +148,7 @@ namespace ParameterIndex
 {
     using Parameters::indexOf;
 
+    // clang-format off
     inline constexpr size_t delayTime   = indexOf (ParameterIds::delayTime);
     inline constexpr size_t feedback    = indexOf (ParameterIds::feedback);
     inline constexpr size_t dryWet      = indexOf (ParameterIds::dryWet);
@@ -160,9 +165,11 @@ namespace ParameterIndex
     inline constexpr size_t wowSpeed    = indexOf (ParameterIds::wowSpeed);
     inline constexpr size_t diffusion   = indexOf (ParameterIds::diffusion);
     inline constexpr size_t damping     = indexOf (ParameterIds::damping);
+    // clang-format on
 
     static_assert (std::max ({ delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release, duckDepth,
-                               sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping }) < Parameters::count,
+                               sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping })
+                       < Parameters::count,
                    "every id has its row in the table");
 }
 

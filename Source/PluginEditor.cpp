@@ -62,10 +62,10 @@ namespace
     const juce::String caption { "BRACKWATER  //  FERNHOLLOW DELAY" };
 
     constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting;
+                                    | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting;
     constexpr int folderDialogFlags = juce::FileBrowserComponent::openMode
-                                    | juce::FileBrowserComponent::canSelectDirectories;
+                                      | juce::FileBrowserComponent::canSelectDirectories;
 
     const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
     const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
@@ -78,8 +78,7 @@ namespace
     template <typename Action>
     std::function<void()> whileOpen (BrackwaterAudioProcessorEditor& editor, Action action)
     {
-        return [window = juce::Component::SafePointer<BrackwaterAudioProcessorEditor> (&editor), action]
-        {
+        return [window = juce::Component::SafePointer<BrackwaterAudioProcessorEditor> (&editor), action] {
             if (window != nullptr)
                 action (*window);
         };
@@ -324,8 +323,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
 
     // The attachment clicks the toggle whenever "sync" changes, from whatever thread it was
     // changed on; this is the path that rebinds the knob for changes made off the message thread.
-    syncButton.onClick = [this]
-    {
+    syncButton.onClick = [this] {
         updateDelayTimeBinding();
         resized();
     };
@@ -428,8 +426,7 @@ void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
     {
         const auto logoHeight = frame.header.getHeight() - productLogoMargin;
         const auto logoTop = (float) (frame.header.getY() + frame.header.getHeight() / 2) - (float) logoHeight / 2.0f;
-        productLogo->drawWithin (g, { (float) productLogoLeft, logoTop,
-                                      (float) logoWidthForHeight (*productLogo, logoHeight), (float) logoHeight },
+        productLogo->drawWithin (g, { (float) productLogoLeft, logoTop, (float) logoWidthForHeight (*productLogo, logoHeight), (float) logoHeight },
                                  juce::RectanglePlacement::centred, 1.0f);
     }
 
@@ -444,9 +441,7 @@ void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
     {
         const auto logoWidth = logoWidthForHeight (*makerLogo, makerLogoHeight);
         const auto logoRight = bodyInset + juce::jmax (width - 2 * bodyInset, 0);
-        makerLogo->drawWithin (g, { (float) (logoRight - logoWidth),
-                                    (float) (frame.footer.getY() + frame.footer.getHeight() / 2 - makerLogoHeight / 2),
-                                    (float) logoWidth, (float) makerLogoHeight },
+        makerLogo->drawWithin (g, { (float) (logoRight - logoWidth), (float) (frame.footer.getY() + frame.footer.getHeight() / 2 - makerLogoHeight / 2), (float) logoWidth, (float) makerLogoHeight },
                                juce::RectanglePlacement::centred, 1.0f);
     }
 }
@@ -575,12 +570,10 @@ void BrackwaterAudioProcessorEditor::refreshDelayTimeReadout()
 {
     // Both conversions ask for the sync state themselves, so a text never depends on which
     // attachment happened to be made last.
-    delayTimeKnob.textFromValueFunction = [this] (double value)
-    {
+    delayTimeKnob.textFromValueFunction = [this] (double value) {
         return isSyncOn() ? subdivisionNameFor (value) : millisecondsToReadoutText (value);
     };
-    delayTimeKnob.valueFromTextFunction = [this] (const juce::String& text)
-    {
+    delayTimeKnob.valueFromTextFunction = [this] (const juce::String& text) {
         return isSyncOn() ? subdivisionIndexFor (text) : readoutTextToMilliseconds (text);
     };
     delayTimeKnob.updateText();
@@ -617,8 +610,7 @@ void BrackwaterAudioProcessorEditor::openSaveDialog()
 {
     saveChooser = std::make_unique<juce::FileChooser> ("Save Brackwater Preset", proposedPresetFile(),
                                                        juce::String ("*") + presetFileExtension, true, false, nullptr);
-    saveChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser)
-    {
+    saveChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser) {
         saveDialogFinished (chooser.getResult());
     });
 }
@@ -627,8 +619,7 @@ void BrackwaterAudioProcessorEditor::openFolderDialog()
 {
     folderChooser = std::make_unique<juce::FileChooser> ("Select Preset Folder", processor.presetLibrary.getPresetFolder(),
                                                          juce::String(), true, false, nullptr);
-    folderChooser->launchAsync (folderDialogFlags, [this] (const juce::FileChooser& chooser)
-    {
+    folderChooser->launchAsync (folderDialogFlags, [this] (const juce::FileChooser& chooser) {
         folderDialogFinished (chooser.getResult());
     });
 }
@@ -739,8 +730,7 @@ void BrackwaterAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 
     // Only the window's own background: a host may offer its menu on the knobs.
     if (event.eventComponent == this && event.mods.isPopupMenu())
-        showMenu (createBackgroundMenu(), juce::PopupMenu::Options().withTargetComponent (this)
-                                                                    .withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 }));
+        showMenu (createBackgroundMenu(), juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 }));
 }
 
 bool BrackwaterAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -782,10 +772,9 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createBackgroundMenu()
     menu.addSeparator();
     menu.addItem (menuItem ("Save Preset...", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.openSaveDialog(); })));
     menu.addItem (menuItem ("Choose Preset Folder...", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.openFolderDialog(); })));
-    menu.addItem (menuItem ("Open Preset Folder", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e)
-    {
-        e.processor.presetLibrary.getPresetFolder().startAsProcess();
-    })));
+    menu.addItem (menuItem ("Open Preset Folder", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) {
+                                e.processor.presetLibrary.getPresetFolder().startAsProcess();
+                            })));
     menu.addItem (menuItem ("Rescan Preset Folder", true, whileOpen (*this, [] (BrackwaterAudioProcessorEditor& e) { e.refreshPresetBar(); })));
     return menu;
 }
@@ -803,10 +792,9 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
     menu.addSectionHeader ("Factory");
 
     for (const auto& name : FactoryPresetList::names())
-        menu.addItem (name, true, name == current && ! userPresets.contains (name), whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e)
-        {
-            e.performStep ([&e, name] { FactoryPresetList::load (name, e.processor.apvts, e.processor.presetLibrary); });
-        }));
+        menu.addItem (name, true, name == current && ! userPresets.contains (name), whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e) {
+                          e.performStep ([&e, name] { FactoryPresetList::load (name, e.processor.apvts, e.processor.presetLibrary); });
+                      }));
 
     menu.addSectionHeader ("User");
 
@@ -814,14 +802,12 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
         menu.addItem ("No presets in the folder", false, false, nullptr);
 
     for (const auto& name : userPresets)
-        menu.addItem (name, true, name == current, whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e)
-        {
-            e.performStep ([&e, name]
-            {
-                auto& presets = e.processor.presetLibrary;
-                presets.loadPreset (presets.getPresetNames().indexOf (name));
-            });
-        }));
+        menu.addItem (name, true, name == current, whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e) {
+                          e.performStep ([&e, name] {
+                              auto& presets = e.processor.presetLibrary;
+                              presets.loadPreset (presets.getPresetNames().indexOf (name));
+                          });
+                      }));
 
     return menu;
 }

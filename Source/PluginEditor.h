@@ -63,6 +63,7 @@ private:
     static constexpr int mixColumn = 6;
 
     // In declaration order, which is also the order the knobs are added to the window in.
+    // clang-format off
     static constexpr std::array<KnobSpec, 13> knobSpecs { {
         { ParameterIds::delayTime, KnobReadoutKind::milliseconds, "",    0,         Place::upper, false },
         { ParameterIds::feedback,  KnobReadoutKind::percent,      "",    0,         Place::lower, true },
@@ -78,6 +79,7 @@ private:
         { ParameterIds::width,     KnobReadoutKind::percent,      "",    2,         Place::lower, false },
         { ParameterIds::dryWet,    KnobReadoutKind::percent,      "",    mixColumn, Place::upper, false },
     } };
+    // clang-format on
 
     // One knob's components. The attachment comes last, so it goes before the controls it
     // serves; the delay-time knob has none of its own, tempo sync binds it.

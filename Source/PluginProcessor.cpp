@@ -506,8 +506,7 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
     std::array<float, numChannels> lowPassed, loop;
     LoopFeed<numChannels> feed;
 
-    forEachChannel (channels, [&] (size_t i)
-    {
+    forEachChannel (channels, [&] (size_t i) {
         feed.dry[i] = frame.dry[(size_t) route.channel[i]];
         const float tap = SignalStages::readInterpolated (route.line[i], length, frame.readPosition);
         lowPassed[i] = loopLowPass.lowPass (channelStates[(size_t) route.channel[i]].lowPass, SignalStages::grit (tap, gritSetting));
@@ -518,15 +517,13 @@ BrackwaterAudioProcessor::runLoop (const LoopChannels<numChannels>& route, int n
     if (frame.diffusing)
         forEachChannel (channels, [&] (size_t i) { loop[i] = diffuse (route.channel[i], loop[i], frame.diffuserGain, frame.sweeps); });
 
-    forEachChannel (channels, [&] (size_t i)
-    {
+    forEachChannel (channels, [&] (size_t i) {
         channelStates[(size_t) route.channel[i]].loopSignal = loop[i];
         const float shaped = SignalStages::feedbackShaper (loop[i], frame.loopGain);
         feed.feedback[i] = dampFeedback (route.channel[i], shaped, frame.smoothed[P::diffusion], c);
     });
 
-    forEachChannel (channels, [&] (size_t i)
-    {
+    forEachChannel (channels, [&] (size_t i) {
         const float mixed = SignalStages::mixOutput (lowPassed[i], feed.dry[i], frame.smoothed[P::dryWet], frame.duckGain);
         route.io[i][n] = SignalStages::softLimit (mixed);
     });

@@ -31,7 +31,7 @@ namespace
         }
 
         return temporary.getFile().getSize() == (juce::int64) numBytes
-            && temporary.overwriteTargetFileWithTemporary();
+               && temporary.overwriteTargetFileWithTemporary();
     }
 
     // The factory presets travel inside the module, so a user who installed only the plug-in
@@ -190,8 +190,7 @@ bool PresetLibrary::loadPreviousPreset()
 //==============================================================================
 bool PresetLibrary::savePreset (juce::String name)
 {
-    auto fileName = juce::File::createFileWithoutCheckingPath (name.trim()).getFileName()
-                        .retainCharacters (allowedNameCharacters);
+    auto fileName = juce::File::createFileWithoutCheckingPath (name.trim()).getFileName().retainCharacters (allowedNameCharacters);
 
     if (fileName.isEmpty())
         return false;

@@ -65,7 +65,9 @@ namespace
     {
         KnobGeometry (int x, int y, int width, int height,
                       float sliderPos, float rotaryStartAngle, float rotaryEndAngle)
-            : position (sliderPos), startAngle (rotaryStartAngle), endAngle (rotaryEndAngle)
+            : position (sliderPos),
+              startAngle (rotaryStartAngle),
+              endAngle (rotaryEndAngle)
         {
             const auto insetWidth = (float) juce::jmax (width - 2 * areaInset, 0);
             const auto insetHeight = (float) juce::jmax (height - 2 * areaInset, 0);

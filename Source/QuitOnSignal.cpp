@@ -43,7 +43,8 @@ namespace QuitOnSignal
 
         juce::LinuxEventLoop::registerFdCallback (wakeUpPipe[0], onWakeUp);
 
-        struct sigaction action {};
+        struct sigaction action
+        {};
         action.sa_handler = onSignal;
         sigemptyset (&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -42,7 +42,8 @@ namespace SignalStages
     struct GritSetting
     {
         explicit GritSetting (float amount) noexcept
-            : active (amount > gritBypassThreshold), shape (gritShape (amount))
+            : active (amount > gritBypassThreshold),
+              shape (gritShape (amount))
         {
         }
 
@@ -215,7 +216,7 @@ namespace SignalStages
         template <typename Function, typename... Arguments>
         float operator() (Function&& function, Arguments... arguments) noexcept
         {
-            static_assert (sizeof... (Arguments) == numArguments);
+            static_assert (sizeof...(Arguments) == numArguments);
             const std::array<std::uint32_t, numArguments> key { bitsOf (arguments)... };
 
             if (! valid || key != lastKey)

@@ -66,8 +66,8 @@ namespace
             const auto& range = parameter->getNormalisableRange();
 
             const auto safeValue = std::isfinite (value)
-                                     ? juce::jlimit ((double) range.start, (double) range.end, value)
-                                     : currentPlainValue (*parameter);
+                                       ? juce::jlimit ((double) range.start, (double) range.end, value)
+                                       : currentPlainValue (*parameter);
 
             // Stored as a number, so that nothing reads the text again.
             child.setProperty (valueProperty, safeValue, nullptr);

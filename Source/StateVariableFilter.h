@@ -35,7 +35,7 @@ public:
         gPlusR2 = g + r2;
     }
 
-    float getCutoff() const noexcept    { return cutoff; }
+    float getCutoff() const noexcept { return cutoff; }
 
     Outputs process (State& state, float input) const noexcept
     {
@@ -47,8 +47,8 @@ public:
         return { yLP, yHP };
     }
 
-    float lowPass (State& state, float input) const noexcept     { return process (state, input).lowPass; }
-    float highPass (State& state, float input) const noexcept    { return process (state, input).highPass; }
+    float lowPass (State& state, float input) const noexcept { return process (state, input).lowPass; }
+    float highPass (State& state, float input) const noexcept { return process (state, input).highPass; }
 
 private:
     static constexpr double pi = 3.141592653589793;

@@ -32,8 +32,7 @@ namespace
 
     using Settings = std::vector<std::pair<const char*, float>>;
 
-    const Settings everythingOnSettings { { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f },
-                                          { "duckDepth", 1.0f }, { "width", 1.0f }, { "sync", 1.0f } };
+    const Settings everythingOnSettings { { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "duckDepth", 1.0f }, { "width", 1.0f }, { "sync", 1.0f } };
 
     //==============================================================================
     // Four seconds of a plucked line: decaying tones with a burst of pick noise at each
@@ -48,10 +47,7 @@ namespace
     };
 
     const std::vector<Note> phraseNotes {
-        { 0.000, 0.30, 196.00, 0.70f, 0.3f }, { 0.375, 0.30, 246.94, 0.60f, 0.7f },
-        { 0.750, 0.20, 293.66, 0.65f, 0.4f }, { 1.500, 0.45, 392.00, 0.80f, 0.5f },
-        { 1.875, 0.20, 329.63, 0.55f, 0.6f }, { 2.250, 0.30, 293.66, 0.60f, 0.3f },
-        { 3.000, 0.60, 146.83, 0.95f, 0.5f }
+        { 0.000, 0.30, 196.00, 0.70f, 0.3f }, { 0.375, 0.30, 246.94, 0.60f, 0.7f }, { 0.750, 0.20, 293.66, 0.65f, 0.4f }, { 1.500, 0.45, 392.00, 0.80f, 0.5f }, { 1.875, 0.20, 329.63, 0.55f, 0.6f }, { 2.250, 0.30, 293.66, 0.60f, 0.3f }, { 3.000, 0.60, 146.83, 0.95f, 0.5f }
     };
 
     void addPluck (juce::AudioBuffer<float>& phrase, const Note& note, juce::Random& noise)
@@ -65,7 +61,7 @@ namespace
             const auto t = n / sampleRate;
             const auto phase = juce::MathConstants<double>::twoPi * note.frequency * t;
             auto tone = std::sin (phase) + 0.5 * std::sin (2.0 * phase) * std::exp (-t * 12.0)
-                      + 0.25 * std::sin (3.0 * phase) * std::exp (-t * 20.0);
+                        + 0.25 * std::sin (3.0 * phase) * std::exp (-t * 20.0);
             tone *= std::exp (-t * 6.0) * std::min (1.0, (double) (count - n) / 200.0);
 
             auto sample = (float) tone * note.level * 0.55f;

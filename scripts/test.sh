@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs every package the tests need, builds everything in ./build, and on a
-# virtual display of its own runs the whole CTest suite, then the sanitizer and fuzzer runs where
-# the project has them. Ends with one line "tests: N passed, N failed" and a non-zero status on any
+# virtual display of its own runs the whole CTest suite, then the formatting check of our own code,
+# the sanitizer runs and the fuzzers. Ends with one line "tests: N passed, N failed" and a non-zero status on any
 # failure.
 #   scripts/test.sh
 set -euo pipefail
@@ -33,8 +33,7 @@ else
     failed=$((failed + 1))
 fi
 
-for stage in run-sanitizers run-fuzzers; do
-    [ -f "scripts/$stage.sh" ] || continue
+for stage in check-format run-sanitizers run-fuzzers; do
     echo "=== scripts/$stage.sh"
     if bash "scripts/$stage.sh"; then
         passed=$((passed + 1))

@@ -23,8 +23,8 @@ namespace AudioFiles
     // How an output file is written: its format follows the file's extension.
     struct OutputFormat
     {
-        juce::String name;  // "WAV"
-        int bitsPerSample;  // 32 in a WAV file means floating point
+        juce::String name; // "WAV"
+        int bitsPerSample; // 32 in a WAV file means floating point
     };
 
     // The format for this file name and bit depth (the format's own default when not given).

@@ -13,10 +13,14 @@ namespace
 
         const juce::String unit (spec.unit);
 
-        if (unit == "ms")  return Unit::milliseconds;
-        if (unit == "s")   return Unit::seconds;
-        if (unit == "Hz")  return Unit::hertz;
-        if (unit == "BPM") return Unit::beatsPerMinute;
+        if (unit == "ms")
+            return Unit::milliseconds;
+        if (unit == "s")
+            return Unit::seconds;
+        if (unit == "Hz")
+            return Unit::hertz;
+        if (unit == "BPM")
+            return Unit::beatsPerMinute;
 
         // The table leaves plain amounts from 0 to 1 without a unit; the editor shows them as percentages.
         return Unit::fraction;
@@ -40,12 +44,12 @@ namespace ControlNames
     {
         switch (unit)
         {
-            case Unit::milliseconds:   return "ms";
-            case Unit::seconds:        return "s";
-            case Unit::hertz:          return "Hz";
-            case Unit::fraction:       return "%";
+            case Unit::milliseconds: return "ms";
+            case Unit::seconds: return "s";
+            case Unit::hertz: return "Hz";
+            case Unit::fraction: return "%";
             case Unit::beatsPerMinute: return "BPM";
-            case Unit::none:           break;
+            case Unit::none: break;
         }
 
         return {};

@@ -11,11 +11,11 @@ namespace ControlNames
 {
     enum class Unit
     {
-        none,         // a switch or a list of choices
+        none, // a switch or a list of choices
         milliseconds,
         seconds,
         hertz,
-        fraction,     // 0 to 1, shown by the editor as a percentage
+        fraction, // 0 to 1, shown by the editor as a percentage
         beatsPerMinute
     };
 

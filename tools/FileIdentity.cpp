@@ -22,7 +22,8 @@ namespace
 
     std::optional<Identity> existingIdentity (const juce::File& file)
     {
-        struct stat status {};
+        struct stat status
+        {};
 
         // stat follows symbolic links, so a link and its target share one identity.
         if (stat (file.getFullPathName().toRawUTF8(), &status) != 0)

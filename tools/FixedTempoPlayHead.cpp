@@ -1,7 +1,8 @@
 #include "FixedTempoPlayHead.h"
 
 FixedTempoPlayHead::FixedTempoPlayHead (double beatsPerMinute, double rate)
-    : bpm (beatsPerMinute), sampleRate (rate)
+    : bpm (beatsPerMinute),
+      sampleRate (rate)
 {
 }
 

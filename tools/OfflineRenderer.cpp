@@ -24,7 +24,9 @@ namespace
 }
 
 OfflineRenderer::OfflineRenderer (juce::AudioPluginInstance& pluginToRun, double rate, int samplesPerBlock)
-    : plugin (pluginToRun), sampleRate (rate), blockSize (samplesPerBlock)
+    : plugin (pluginToRun),
+      sampleRate (rate),
+      blockSize (samplesPerBlock)
 {
 }
 

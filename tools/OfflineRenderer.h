@@ -19,7 +19,7 @@ public:
     struct Tail
     {
         std::optional<int> exactSamples;
-        float quietLevel = 0.0f;  // linear
+        float quietLevel = 0.0f; // linear
         int quietSamples = 0;
         int longestSamples = 0;
     };

@@ -117,13 +117,22 @@ namespace
     {
         using Unit = ControlNames::Unit;
 
-        struct Scale { Unit unit; const char* written; double factor; };
+        struct Scale
+        {
+            Unit unit;
+            const char* written;
+            double factor;
+        };
 
         static constexpr Scale scales[] {
-            { Unit::milliseconds, "ms", 1.0 },    { Unit::milliseconds, "s", 1000.0 },
-            { Unit::seconds, "s", 1.0 },          { Unit::seconds, "ms", 0.001 },
-            { Unit::hertz, "hz", 1.0 },           { Unit::hertz, "khz", 1000.0 },
-            { Unit::fraction, "%", 0.01 },        { Unit::beatsPerMinute, "bpm", 1.0 },
+            { Unit::milliseconds, "ms", 1.0 },
+            { Unit::milliseconds, "s", 1000.0 },
+            { Unit::seconds, "s", 1.0 },
+            { Unit::seconds, "ms", 0.001 },
+            { Unit::hertz, "hz", 1.0 },
+            { Unit::hertz, "khz", 1000.0 },
+            { Unit::fraction, "%", 0.01 },
+            { Unit::beatsPerMinute, "bpm", 1.0 },
         };
 
         for (const auto& scale : scales)

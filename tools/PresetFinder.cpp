@@ -12,7 +12,9 @@ namespace PresetFinder
     juce::File presetFolder()
     {
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("Fernhollow").getChildFile ("Brackwater").getChildFile ("Presets");
+            .getChildFile ("Fernhollow")
+            .getChildFile ("Brackwater")
+            .getChildFile ("Presets");
     }
 
     juce::Array<juce::File> allPresets()

@@ -266,7 +266,7 @@ namespace RenderJob
 
         // The range goes last: a list of choices can make it long.
         juce::StringArray ids { "ID" }, names { "Host name" }, labels { "Editor label" }, units { "Unit" },
-                          defaults { "Default" }, ranges { "Range" };
+            defaults { "Default" }, ranges { "Range" };
 
         for (const auto& entry : directory.getEntries())
         {

@@ -28,7 +28,9 @@ namespace
     class ArgumentReader
     {
     public:
-        explicit ArgumentReader (const juce::StringArray& argumentsToRead) : arguments (argumentsToRead) {}
+        explicit ArgumentReader (const juce::StringArray& argumentsToRead)
+            : arguments (argumentsToRead)
+        {}
 
         bool hasMore() const { return position < arguments.size(); }
 
@@ -139,17 +141,37 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             return options;
         }
 
-        if (argument == "--plugin")             options.plugin = fileArgument (reader.valueFor (argument));
-        else if (argument == "--set")           options.parameterValues.push_back (parameterAssignment (reader.valueFor (argument)));
-        else if (argument == "--preset")        options.preset = reader.valueFor (argument);
-        else if (argument == "--bpm")           options.bpm = numberIn (argument, reader.valueFor (argument), minimumBpm, maximumBpm);
-        else if (argument == "--block")         options.blockSize = wholeNumberIn (argument, reader.valueFor (argument), 1, maximumBlockSize);
-        else if (argument == "--tail")          options.tailSeconds = numberIn (argument, reader.valueFor (argument), 0.0, maximumTailSeconds);
-        else if (argument == "--plot")          options.plot = fileArgument (reader.valueFor (argument));
-        else if (argument == "--bits")          options.bitsPerSample = wholeNumberIn (argument, reader.valueFor (argument), 8, maximumBits);
-        else if (argument == "--stereo")        { reader.expectNoValueFor (argument); options.stereo = true; }
-        else if (argument == "--list-params")   { reader.expectNoValueFor (argument); options.listParameters = true; }
-        else if (argument == "--list-presets")  { reader.expectNoValueFor (argument); options.listPresets = true; }
+        if (argument == "--plugin")
+            options.plugin = fileArgument (reader.valueFor (argument));
+        else if (argument == "--set")
+            options.parameterValues.push_back (parameterAssignment (reader.valueFor (argument)));
+        else if (argument == "--preset")
+            options.preset = reader.valueFor (argument);
+        else if (argument == "--bpm")
+            options.bpm = numberIn (argument, reader.valueFor (argument), minimumBpm, maximumBpm);
+        else if (argument == "--block")
+            options.blockSize = wholeNumberIn (argument, reader.valueFor (argument), 1, maximumBlockSize);
+        else if (argument == "--tail")
+            options.tailSeconds = numberIn (argument, reader.valueFor (argument), 0.0, maximumTailSeconds);
+        else if (argument == "--plot")
+            options.plot = fileArgument (reader.valueFor (argument));
+        else if (argument == "--bits")
+            options.bitsPerSample = wholeNumberIn (argument, reader.valueFor (argument), 8, maximumBits);
+        else if (argument == "--stereo")
+        {
+            reader.expectNoValueFor (argument);
+            options.stereo = true;
+        }
+        else if (argument == "--list-params")
+        {
+            reader.expectNoValueFor (argument);
+            options.listParameters = true;
+        }
+        else if (argument == "--list-presets")
+        {
+            reader.expectNoValueFor (argument);
+            options.listPresets = true;
+        }
         else if (argument.startsWith ("-"))
             throw UsageError ("unknown option " + argument);
         else
@@ -186,29 +208,34 @@ juce::String RenderOptions::usage()
            "                       --set \"Delay Time=350 ms\" --set feedback=40% --set cutoff=1.2kHz\n"
            "                       --set sync=on --set subdivision=1/8T; may be repeated; applied\n"
            "                       after --preset\n"
-           "  --bpm BPM            the song's tempo, for synced delays (" + juce::String (minimumBpm) + " to "
-                                   + juce::String (maximumBpm) + "); without it the plug-in\n"
-           "                       uses its own BPM control and says so\n"
-           "  --tail SECONDS       render exactly this long after the input ends (default: until\n"
-           "                       the echoes have died away: the output has stayed below "
-                                   + juce::String (quietDecibels, 0) + " dBFS\n"
-           "                       for " + juce::String (juce::roundToInt (quietSeconds * 1000.0))
-                                   + " ms longer than the time between two repeats; at most "
-                                   + juce::String (longestTailSeconds, 0) + " s)\n"
-           "  --stereo             render a mono input as stereo, as a DAW feeds a mono track into\n"
-           "                       a stereo insert\n"
-           "  --bits N             bits per sample: WAV 16, 24 or 32 (float, the default); AIFF and\n"
-           "                       FLAC 16 or 24 (the default)\n"
-           "  --plot FILE.png      also draw the input and output waveforms into a PNG\n"
-           "  --plugin PATH.vst3   the VST3 module to load (default: the first " + installedModuleName + " in\n"
-           "                       " + vst3FolderList() + ")\n"
-           "  --block N            process in blocks of N samples (default " + juce::String (defaultBlockSize) + ")\n"
-           "  --list-params        list the controls (ID, host name, editor label, unit, default,\n"
-           "                       range) and exit\n"
-           "  --list-presets       list the presets --preset finds by name, and exit\n"
-           "  -h, --help           show this help\n"
-           "\n"
-           "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line.\n"
-           "The output file appears only when the render has succeeded, and no file is ever\n"
-           "written over the input, the preset or another output.\n";
+           "  --bpm BPM            the song's tempo, for synced delays ("
+           + juce::String (minimumBpm) + " to "
+           + juce::String (maximumBpm) + "); without it the plug-in\n"
+                                         "                       uses its own BPM control and says so\n"
+                                         "  --tail SECONDS       render exactly this long after the input ends (default: until\n"
+                                         "                       the echoes have died away: the output has stayed below "
+           + juce::String (quietDecibels, 0) + " dBFS\n"
+                                               "                       for "
+           + juce::String (juce::roundToInt (quietSeconds * 1000.0))
+           + " ms longer than the time between two repeats; at most "
+           + juce::String (longestTailSeconds, 0) + " s)\n"
+                                                    "  --stereo             render a mono input as stereo, as a DAW feeds a mono track into\n"
+                                                    "                       a stereo insert\n"
+                                                    "  --bits N             bits per sample: WAV 16, 24 or 32 (float, the default); AIFF and\n"
+                                                    "                       FLAC 16 or 24 (the default)\n"
+                                                    "  --plot FILE.png      also draw the input and output waveforms into a PNG\n"
+                                                    "  --plugin PATH.vst3   the VST3 module to load (default: the first "
+           + installedModuleName + " in\n"
+                                   "                       "
+           + vst3FolderList() + ")\n"
+                                "  --block N            process in blocks of N samples (default "
+           + juce::String (defaultBlockSize) + ")\n"
+                                               "  --list-params        list the controls (ID, host name, editor label, unit, default,\n"
+                                               "                       range) and exit\n"
+                                               "  --list-presets       list the presets --preset finds by name, and exit\n"
+                                               "  -h, --help           show this help\n"
+                                               "\n"
+                                               "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line.\n"
+                                               "The output file appears only when the render has succeeded, and no file is ever\n"
+                                               "written over the input, the preset or another output.\n";
 }

@@ -32,9 +32,9 @@ struct RenderOptions
     bool listParameters = false;
     bool listPresets = false;
 
-    std::optional<juce::File> plugin; // the installed Brackwater when not given
+    std::optional<juce::File> plugin;                                   // the installed Brackwater when not given
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // name, value text
-    std::optional<juce::String> preset; // a path or a preset's name
+    std::optional<juce::String> preset;                                 // a path or a preset's name
     std::optional<double> bpm;
     int blockSize = defaultBlockSize;
     std::optional<double> tailSeconds; // until the output is quiet when not given

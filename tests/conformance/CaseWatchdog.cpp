@@ -19,7 +19,9 @@ namespace
     class CaseWatchdog : public ::testing::EmptyTestEventListener
     {
     public:
-        CaseWatchdog() : thread ([this] { watch(); }) {}
+        CaseWatchdog()
+            : thread ([this] { watch(); })
+        {}
 
         ~CaseWatchdog() override
         {
@@ -81,8 +83,7 @@ namespace
     };
 
     // Appended before main runs; Google Test owns and deletes its listeners.
-    [[maybe_unused]] const auto* const watchdog = []
-    {
+    [[maybe_unused]] const auto* const watchdog = [] {
         auto* listener = new CaseWatchdog();
         ::testing::UnitTest::GetInstance()->listeners().Append (listener);
         return listener;

@@ -179,8 +179,7 @@ TEST (Conformance, AutomationOfEveryParameterEvery32Samples)
     auto plugin = BuiltPlugin::load();
     plugin->prepareToPlay (48000.0, 512);
 
-    const bool allFinite = processesFinite (*plugin, automationInterval, 3000, [&] (int block)
-    {
+    const bool allFinite = processesFinite (*plugin, automationInterval, 3000, [&] (int block) {
         setEveryParameter (*plugin, [block] (int index) { return triangleSweep (block, index); });
     });
 
@@ -193,8 +192,7 @@ TEST (Conformance, AutomationFromASecondThreadWhileTheAudioThreadProcesses)
     plugin->prepareToPlay (48000.0, 128);
     AudioThread audio (*plugin, 128);
 
-    runOnWorkerThread ([&]
-    {
+    runOnWorkerThread ([&] {
         juce::Random random (42);
         repeatFor (concurrentRunTime, [&] { setEveryParameter (*plugin, [&] (int) { return fuzzedValue (random); }); });
     });
@@ -215,8 +213,7 @@ TEST (Conformance, FuzzedParameterValuesWhileProcessing)
             plugin->prepareToPlay (sampleRate, 256);
             juce::Random random ((juce::int64) sampleRate + numChannels);
 
-            EXPECT_TRUE (processesFinite (*plugin, 256, 1500, [&] (int block)
-            {
+            EXPECT_TRUE (processesFinite (*plugin, 256, 1500, [&] (int block) {
                 // Every fourth block sets everything to one end at once.
                 if (block % 4 == 3)
                     setEveryParameter (*plugin, [block] (int) { return block % 8 == 3 ? 0.0f : 1.0f; });
@@ -238,16 +235,14 @@ TEST (Conformance, StateSavedAndRestoredFromABackgroundThreadWhileProcessing)
     juce::MemoryBlock firstSave, secondSave;
     std::vector<float> valuesBefore;
 
-    runOnWorkerThread ([&]
-    {
+    runOnWorkerThread ([&] {
         // One round trip first: it replaces the host's cached values with the plug-in's
         // own, snapped to each parameter's steps.
         const auto initial = stateOf (*plugin);
         plugin->setStateInformation (initial.getData(), (int) initial.getSize());
         valuesBefore = parameterValuesOf (*plugin);
 
-        repeatFor (concurrentRunTime, [&]
-        {
+        repeatFor (concurrentRunTime, [&] {
             const auto state = stateOf (*plugin);
             plugin->setStateInformation (state.getData(), (int) state.getSize());
         });
@@ -336,8 +331,7 @@ TEST (Conformance, EditorOpenedAndClosedWhileProcessing)
     plugin->prepareToPlay (48000.0, 256);
 
     // The audio thread automates as it goes, so the open editor has changes to follow.
-    AudioThread audio (*plugin, 256, [&] (int block)
-    {
+    AudioThread audio (*plugin, 256, [&] (int block) {
         setEveryParameter (*plugin, [block] (int index) { return triangleSweep (block, index); });
         return 256;
     });

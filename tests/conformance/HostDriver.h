@@ -49,8 +49,8 @@ namespace HostDriver
 
         void stop();
 
-        int blocksProcessed() const noexcept  { return processed.load(); }
-        int nonFiniteBlocks() const noexcept  { return nonFinite.load(); }
+        int blocksProcessed() const noexcept { return processed.load(); }
+        int nonFiniteBlocks() const noexcept { return nonFinite.load(); }
 
     private:
         void run();

@@ -33,8 +33,7 @@ namespace
     // wherever it stops, and tearing JUCE down from there would be a hazard of its own.
     Environment& environment()
     {
-        static auto* instance = []
-        {
+        static auto* instance = [] {
             auto* created = new Environment();
             std::atexit ([] { environment().home.deleteRecursively(); });
             return created;
@@ -48,8 +47,8 @@ namespace
     {
         constexpr size_t headerSize = 8;
         return blob.getSize() > headerSize
-                 ? juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + headerSize, (int) (blob.getSize() - headerSize))
-                 : juce::String();
+                   ? juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + headerSize, (int) (blob.getSize() - headerSize))
+                   : juce::String();
     }
 
     bool isFiniteAndWithin (float value, float lowest, float highest)
@@ -121,7 +120,7 @@ void FuzzEnvironment::requireStableStateRoundTrip()
     p.getStateInformation (secondSave);
 
     require (firstSave == secondSave, "a saved state restored and saved again changed its bytes: "
-                                      + documentTextOf (firstSave) + "\nthen: " + documentTextOf (secondSave));
+                                          + documentTextOf (firstSave) + "\nthen: " + documentTextOf (secondSave));
     requireUnchanged (before, "restoring a saved state changed the settings");
 }
 

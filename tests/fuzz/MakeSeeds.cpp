@@ -44,41 +44,36 @@ namespace
         static const std::vector<std::pair<juce::String, DocumentEdit>> edits {
             { "valid", [] (juce::XmlElement&) {} },
             { "valid-named", [] (juce::XmlElement& d) { d.setAttribute ("metaLoadedPresetName", "Dub Echo"); } },
-            { "non-finite-values", [] (juce::XmlElement& d)
-                {
-                    setValueText (d, "feedback", "nan");
-                    setValueText (d, "delayTime", "inf");
-                    setValueText (d, "cutoff", "-inf");
-                    setValueText (d, "bpm", "1e999");
-                } },
-            { "out-of-range-values", [] (juce::XmlElement& d)
-                {
-                    setValueText (d, "delayTime", "-5");
-                    setValueText (d, "feedback", "1e9");
-                    setValueText (d, "subdivision", "99");
-                    setValueText (d, "sync", "7");
-                    setValueText (d, "damping", "-1e30");
-                } },
-            { "missing-attributes", [] (juce::XmlElement& d)
-                {
-                    parameterElement (d, "feedback")->removeAttribute ("value");
-                    parameterElement (d, "grit")->removeAttribute ("id");
-                } },
-            { "text-values", [] (juce::XmlElement& d)
-                {
-                    setValueText (d, "width", "wide");
-                    setValueText (d, "bpm", "");
-                    setValueText (d, "dryWet", "0x1p-3");
-                } },
-            { "unknown-and-duplicate-parameters", [] (juce::XmlElement& d)
-                {
-                    auto* unknown = d.createNewChildElement ("PARAM");
-                    unknown->setAttribute ("id", "notAParameter");
-                    unknown->setAttribute ("value", 3.0);
-                    auto* duplicate = d.createNewChildElement ("PARAM");
-                    duplicate->setAttribute ("id", "feedback");
-                    duplicate->setAttribute ("value", 0.9);
-                } },
+            { "non-finite-values", [] (juce::XmlElement& d) {
+                 setValueText (d, "feedback", "nan");
+                 setValueText (d, "delayTime", "inf");
+                 setValueText (d, "cutoff", "-inf");
+                 setValueText (d, "bpm", "1e999");
+             } },
+            { "out-of-range-values", [] (juce::XmlElement& d) {
+                 setValueText (d, "delayTime", "-5");
+                 setValueText (d, "feedback", "1e9");
+                 setValueText (d, "subdivision", "99");
+                 setValueText (d, "sync", "7");
+                 setValueText (d, "damping", "-1e30");
+             } },
+            { "missing-attributes", [] (juce::XmlElement& d) {
+                 parameterElement (d, "feedback")->removeAttribute ("value");
+                 parameterElement (d, "grit")->removeAttribute ("id");
+             } },
+            { "text-values", [] (juce::XmlElement& d) {
+                 setValueText (d, "width", "wide");
+                 setValueText (d, "bpm", "");
+                 setValueText (d, "dryWet", "0x1p-3");
+             } },
+            { "unknown-and-duplicate-parameters", [] (juce::XmlElement& d) {
+                 auto* unknown = d.createNewChildElement ("PARAM");
+                 unknown->setAttribute ("id", "notAParameter");
+                 unknown->setAttribute ("value", 3.0);
+                 auto* duplicate = d.createNewChildElement ("PARAM");
+                 duplicate->setAttribute ("id", "feedback");
+                 duplicate->setAttribute ("value", 0.9);
+             } },
             { "empty-preset-name", [] (juce::XmlElement& d) { d.setAttribute ("metaLoadedPresetName", ""); } },
             { "no-preset-name", [] (juce::XmlElement& d) { d.removeAttribute ("metaLoadedPresetName"); } },
             { "lower-case-root", [] (juce::XmlElement& d) { d.setTagName ("parameters"); } },
@@ -177,7 +172,7 @@ namespace
             const auto document = StateDocument::createXml (processor.apvts, "Init");
             edit (*document);
             ok = ok && write (stateFolder, name + ".bin", blobOf (*document))
-                    && write (presetFolder, name + ".bw", textOf (*document));
+                 && write (presetFolder, name + ".bw", textOf (*document));
         }
 
         const auto valid = StateDocument::createXml (processor.apvts, "Init");
@@ -194,7 +189,7 @@ namespace
             setEveryParameter (processor, value);
             const auto document = StateDocument::createXml (processor.apvts, name);
             ok = ok && write (stateFolder, juce::String (name) + ".bin", blobOf (*document))
-                    && write (presetFolder, juce::String (name) + ".bw", textOf (*document));
+                 && write (presetFolder, juce::String (name) + ".bw", textOf (*document));
         }
 
         return ok;

@@ -40,7 +40,8 @@ namespace
         const char rootName[] = "parameters";
 
         return std::search (text, textEnd, rootName, rootName + std::strlen (rootName),
-                            [] (std::uint8_t a, char b) { return std::tolower (a) == b; }) == textEnd;
+                            [] (std::uint8_t a, char b) { return std::tolower (a) == b; })
+               == textEnd;
     }
 }
 

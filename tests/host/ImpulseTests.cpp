@@ -14,8 +14,7 @@ namespace
     // Settings under which one repeat of an impulse comes back as a clean spike: no
     // loop filtering, saturation, pitch movement, dry signal or further repeats.
     const std::vector<std::pair<juce::String, juce::String>> cleanSingleRepeat {
-        { "grit", "0" }, { "cutoff", "20000" }, { "hpCutoff", "20" }, { "wowDepth", "0" },
-        { "dryWet", "1" }, { "feedback", "0" }
+        { "grit", "0" }, { "cutoff", "20000" }, { "hpCutoff", "20" }, { "wowDepth", "0" }, { "dryWet", "1" }, { "feedback", "0" }
     };
 
     struct ImpulseCase
@@ -57,7 +56,8 @@ namespace
     }
 }
 
-class ImpulseEcho : public ::testing::TestWithParam<ImpulseCase> {};
+class ImpulseEcho : public ::testing::TestWithParam<ImpulseCase>
+{};
 
 TEST_P (ImpulseEcho, ComesBackExactlyOneDelayTimeLater)
 {

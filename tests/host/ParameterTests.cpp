@@ -18,23 +18,23 @@ namespace
 
     // As a host shows them, in the plug-in's order, the wrapper's bypass switch last.
     const std::vector<ExpectedParameter> expectedParameters {
-        { "delayTime",   "Delay Time",    "0.10",   "8000.00", "20.00",  0 },
-        { "feedback",    "Feedback",      "0.0000", "0.9900",  "0.2500", 0 },
-        { "dryWet",      "Dry/Wet",       "0.0000", "1.0000",  "0.2600", 0 },
-        { "grit",        "Grit",          "0.0000", "1.0000",  "0.4100", 0 },
-        { "width",       "Width",         "0.0000", "1.0000",  "0.0000", 0 },
-        { "release",     "Release",       "0.001",  "2.000",   "0.500",  0 },
-        { "duckDepth",   "Ducking Depth", "0.0000", "1.0000",  "0.0000", 0 },
-        { "cutoff",      "Cutoff",        "20",     "20000",   "1380",   0 },
-        { "hpCutoff",    "Bright",        "20",     "8000",    "35",     0 },
-        { "sync",        "Sync",          "Off",    "On",      "Off",    2 },
-        { "subdivision", "Subdivision",   "8/1",    "1/64",    "1/4",    14 },
-        { "bpm",         "BPM",           "40.0",   "260.0",   "120.0",  0 },
-        { "wowDepth",    "Wow & Flutter", "0.0000", "1.0000",  "0.1500", 0 },
-        { "wowSpeed",    "Wow Speed",     "0.10",   "6.00",    "1.00",   0 },
-        { "diffusion",   "Diffusion",     "0.000",  "1.000",   "0.000",  0 },
-        { "damping",     "Damping",       "200",    "20000",   "12000",  0 },
-        { "byps",        "Bypass",        "Off",    "On",      "Off",    2 },
+        { "delayTime", "Delay Time", "0.10", "8000.00", "20.00", 0 },
+        { "feedback", "Feedback", "0.0000", "0.9900", "0.2500", 0 },
+        { "dryWet", "Dry/Wet", "0.0000", "1.0000", "0.2600", 0 },
+        { "grit", "Grit", "0.0000", "1.0000", "0.4100", 0 },
+        { "width", "Width", "0.0000", "1.0000", "0.0000", 0 },
+        { "release", "Release", "0.001", "2.000", "0.500", 0 },
+        { "duckDepth", "Ducking Depth", "0.0000", "1.0000", "0.0000", 0 },
+        { "cutoff", "Cutoff", "20", "20000", "1380", 0 },
+        { "hpCutoff", "Bright", "20", "8000", "35", 0 },
+        { "sync", "Sync", "Off", "On", "Off", 2 },
+        { "subdivision", "Subdivision", "8/1", "1/64", "1/4", 14 },
+        { "bpm", "BPM", "40.0", "260.0", "120.0", 0 },
+        { "wowDepth", "Wow & Flutter", "0.0000", "1.0000", "0.1500", 0 },
+        { "wowSpeed", "Wow Speed", "0.10", "6.00", "1.00", 0 },
+        { "diffusion", "Diffusion", "0.000", "1.000", "0.000", 0 },
+        { "damping", "Damping", "200", "20000", "12000", 0 },
+        { "byps", "Bypass", "Off", "On", "Off", 2 },
     };
 
     class HostedParameters : public ::testing::Test
@@ -113,14 +113,19 @@ TEST_F (HostedParameters, RangeEndsDefaultsAndStepsAsTheHostShowsThem)
 
 TEST_F (HostedParameters, SkewedRangesPutTheirMidpointsLow)
 {
-    struct Midpoint { const char* id; const char* plainText; double plainValue; };
+    struct Midpoint
+    {
+        const char* id;
+        const char* plainText;
+        double plainValue;
+    };
 
-    for (const auto& [id, plainText, plainValue] : { Midpoint { "delayTime", "673",   673.0 },
-                                                     Midpoint { "cutoff",    "2777",  2777.0 },
-                                                     Midpoint { "hpCutoff",  "1121",  1121.0 },
-                                                     Midpoint { "release",   "0.277", 0.277 },
-                                                     Midpoint { "wowSpeed",  "1.14",  1.14 },
-                                                     Midpoint { "damping",   "2933",  2933.0 } })
+    for (const auto& [id, plainText, plainValue] : { Midpoint { "delayTime", "673", 673.0 },
+                                                     Midpoint { "cutoff", "2777", 2777.0 },
+                                                     Midpoint { "hpCutoff", "1121", 1121.0 },
+                                                     Midpoint { "release", "0.277", 0.277 },
+                                                     Midpoint { "wowSpeed", "1.14", 1.14 },
+                                                     Midpoint { "damping", "2933", 2933.0 } })
     {
         SCOPED_TRACE (id);
         const auto shownAtMidpoint = ParameterValues::parseNumber (textFor (id, 0.5f));

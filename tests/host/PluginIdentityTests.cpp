@@ -128,7 +128,11 @@ TEST (PluginIdentity, AcceptsMatchingMonoOrStereoAndRefusesMonoIntoStereo)
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
 
-    struct Case { juce::AudioChannelSet input, output; bool accepted; };
+    struct Case
+    {
+        juce::AudioChannelSet input, output;
+        bool accepted;
+    };
 
     for (const auto& [input, output, accepted] : { Case { mono, mono, true },
                                                    Case { stereo, stereo, true },

@@ -23,10 +23,10 @@ namespace
 
     constexpr double sampleRate = 48000.0;
     constexpr int burstStart = 4800;
-    constexpr int burstLength = 96;          // two cycles of 1 kHz
+    constexpr int burstLength = 96; // two cycles of 1 kHz
     constexpr float burstLevel = 0.5f;
     constexpr int renderSeconds = 20;
-    constexpr float echoSearchMs = 4.0f;     // the wow moves a repeat by at most 150 samples
+    constexpr float echoSearchMs = 4.0f; // the wow moves a repeat by at most 150 samples
     constexpr float audibleEchoPeak = 0.005f;
     constexpr float tailToEchoRatio = 0.01f; // the last second, 40 dB below the first repeat
 
@@ -108,7 +108,8 @@ namespace
         return name;
     }
 
-    class FactoryPreset : public testing::TestWithParam<std::string> {};
+    class FactoryPreset : public testing::TestWithParam<std::string>
+    {};
 }
 
 TEST_P (FactoryPreset, IsWrittenInThePluginsOwnTextFormat)
@@ -117,7 +118,8 @@ TEST_P (FactoryPreset, IsWrittenInThePluginsOwnTextFormat)
     const auto header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS metaLoadedPresetName=\""
                         + GetParam() + "\">\r\n";
 
-    EXPECT_EQ (bytes.rfind (header, 0), 0u) << "the file does not start with\n" << header;
+    EXPECT_EQ (bytes.rfind (header, 0), 0u) << "the file does not start with\n"
+                                            << header;
     EXPECT_TRUE (bytes.size() >= 15 && bytes.compare (bytes.size() - 15, 15, "</PARAMETERS>\r\n") == 0);
 
     for (size_t i = 0; i < bytes.size(); ++i)

@@ -41,9 +41,9 @@ protected:
 
         for (auto argument : testCase.arguments)
             arguments.add (argument.replace ("{plugin}", BuiltPlugin::bundle().getFullPathName())
-                                   .replace ("{in}", file ("in.wav").getFullPathName())
-                                   .replace ("{out}", file ("out.wav").getFullPathName())
-                                   .replace ("{folder}", folder.getFullPathName()));
+                               .replace ("{in}", file ("in.wav").getFullPathName())
+                               .replace ("{out}", file ("out.wav").getFullPathName())
+                               .replace ("{folder}", folder.getFullPathName()));
 
         return arguments;
     }

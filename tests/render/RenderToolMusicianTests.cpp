@@ -57,13 +57,13 @@ namespace
     }
 }
 
-class RenderSameSound : public RenderToolTest, public ::testing::WithParamInterface<SameSoundCase> {};
+class RenderSameSound : public RenderToolTest, public ::testing::WithParamInterface<SameSoundCase>
+{};
 
 TEST_P (RenderSameSound, NamesAndUnitsAsTheEditorShowsThemGiveTheSameAudioAsIdsAndPlainValues)
 {
     const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.2);
-    const auto render = [&] (const juce::StringArray& settings, const char* outputName)
-    {
+    const auto render = [&] (const juce::StringArray& settings, const char* outputName) {
         return run (joined (joined ({ "--set", "grit=0", "--tail", "1" }, settings),
                             { input.getFullPathName(), file (outputName).getFullPathName() }));
     };
@@ -93,14 +93,12 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         SameSoundCase { "milliseconds", { "--set", "Delay Time=350 ms" }, { "--set", "delayTime=350" } },
         SameSoundCase { "seconds_for_milliseconds", { "--set", "delayTime=1.25 s" }, { "--set", "delayTime=1250" } },
-        SameSoundCase { "milliseconds_for_seconds", { "--set", "Suppress Release=350ms", "--set", "Delay Time=0.25s" },
-                        { "--set", "release=0.35", "--set", "delayTime=250" } },
+        SameSoundCase { "milliseconds_for_seconds", { "--set", "Suppress Release=350ms", "--set", "Delay Time=0.25s" }, { "--set", "release=0.35", "--set", "delayTime=250" } },
         SameSoundCase { "percent", { "--set", "Feedback=40%" }, { "--set", "feedback=0.4" } },
         SameSoundCase { "percent_with_space", { "--set", "Mix=75 %" }, { "--set", "dryWet=0.75" } },
         SameSoundCase { "kilohertz", { "--set", "Low Pass=1.2 kHz" }, { "--set", "cutoff=1200" } },
         SameSoundCase { "hertz", { "--set", "High Pass=800Hz" }, { "--set", "hpCutoff=800" } },
-        SameSoundCase { "choice_text", { "--set", "sync=On", "--set", "subdivision=1/8T", "--bpm", "100" },
-                        { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } }),
+        SameSoundCase { "choice_text", { "--set", "sync=On", "--set", "subdivision=1/8T", "--bpm", "100" }, { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } }),
     nameOf);
 
 TEST_F (RenderToolTest, PresetsAreFoundByNameInAnyCaseAndListed)
@@ -109,8 +107,7 @@ TEST_F (RenderToolTest, PresetsAreFoundByNameInAnyCaseAndListed)
     ASSERT_TRUE (presetFolder().getChildFile ("My Slapback.bw").replaceWithText (presetDocument ({ "delayTime=120", "feedback=0.3", "grit=0" })));
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
 
-    const auto render = [&] (const juce::String& preset, const char* outputName)
-    {
+    const auto render = [&] (const juce::String& preset, const char* outputName) {
         return run ({ "--preset", preset, "--tail", "0.5", input.getFullPathName(), file (outputName).getFullPathName() });
     };
 
@@ -149,8 +146,7 @@ TEST_F (RenderToolTest, StereoRendersAMonoInputThroughBothChannels)
 TEST_F (RenderToolTest, ASyncedRenderWithoutBpmSaysWhichTempoItUsed)
 {
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
-    const auto render = [&] (const juce::StringArray& settings)
-    {
+    const auto render = [&] (const juce::StringArray& settings) {
         return run (joined (settings, { "--tail", "0.2", input.getFullPathName(), file ("out.wav").getFullPathName() }));
     };
 
@@ -175,8 +171,7 @@ TEST_F (RenderToolTest, WithoutPluginTheOneInstalledInTheUsersVst3FolderIsUsed)
     const auto home = file ("home");
     ASSERT_TRUE (home.getChildFile (".vst3").createDirectory());
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
-    const auto render = [&]
-    {
+    const auto render = [&] {
         return ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
                                            ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home });
     };
@@ -204,7 +199,8 @@ struct OutputFormatCase
     const char* summary;
 };
 
-class RenderOutputFormat : public RenderToolTest, public ::testing::WithParamInterface<OutputFormatCase> {};
+class RenderOutputFormat : public RenderToolTest, public ::testing::WithParamInterface<OutputFormatCase>
+{};
 
 TEST_P (RenderOutputFormat, TheExtensionPicksTheFormatAndBitsTheDepth)
 {
@@ -246,7 +242,8 @@ struct InputFormatCase
     int bitsPerSample;
 };
 
-class RenderInputFormat : public RenderToolTest, public ::testing::WithParamInterface<InputFormatCase> {};
+class RenderInputFormat : public RenderToolTest, public ::testing::WithParamInterface<InputFormatCase>
+{};
 
 TEST_P (RenderInputFormat, IsReadWhole)
 {

@@ -103,8 +103,7 @@ protected:
 
     void writeRefusedPresets() const
     {
-        const auto write = [this] (const char* name, const juce::StringArray& values)
-        {
+        const auto write = [this] (const char* name, const juce::StringArray& values) {
             ASSERT_TRUE (file (name).replaceWithText (presetDocument (values)));
         };
 
@@ -168,15 +167,11 @@ INSTANTIATE_TEST_SUITE_P (
 INSTANTIATE_TEST_SUITE_P (
     PresetsNotTakenWhole, RenderRefusal,
     ::testing::Values (
-        RefusalCase { "value_above_its_range", { "--preset", "too-much-feedback.bw", "in.wav", "out.wav" },
-                      { "does not take", "feedback=\"1.5\"" } },
-        RefusalCase { "word_for_a_number", { "--preset", "word-for-a-number.bw", "in.wav", "out.wav" },
-                      { "delayTime=\"loud\" (not a number)" } },
-        RefusalCase { "unknown_control", { "--preset", "unknown-control.bw", "in.wav", "out.wav" },
-                      { "volume=\"3\" (no such parameter)" } },
+        RefusalCase { "value_above_its_range", { "--preset", "too-much-feedback.bw", "in.wav", "out.wav" }, { "does not take", "feedback=\"1.5\"" } },
+        RefusalCase { "word_for_a_number", { "--preset", "word-for-a-number.bw", "in.wav", "out.wav" }, { "delayTime=\"loud\" (not a number)" } },
+        RefusalCase { "unknown_control", { "--preset", "unknown-control.bw", "in.wav", "out.wav" }, { "volume=\"3\" (no such parameter)" } },
         RefusalCase { "infinite_value", { "--preset", "endless.bw", "in.wav", "out.wav" }, { "grit=\"inf\"" } },
-        RefusalCase { "every_refused_value_named", { "--preset", "two-refused.bw", "in.wav", "out.wav" },
-                      { "feedback=\"2\"", "cutoff=\"5\"" } }),
+        RefusalCase { "every_refused_value_named", { "--preset", "two-refused.bw", "in.wav", "out.wav" }, { "feedback=\"2\"", "cutoff=\"5\"" } }),
     nameOf);
 
 INSTANTIATE_TEST_SUITE_P (

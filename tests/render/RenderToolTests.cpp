@@ -12,7 +12,8 @@ struct FormatCase
     double inputSeconds, tailSeconds;
 };
 
-class RenderFormat : public RenderToolTest, public ::testing::WithParamInterface<FormatCase> {};
+class RenderFormat : public RenderToolTest, public ::testing::WithParamInterface<FormatCase>
+{};
 
 TEST_P (RenderFormat, OutputIsInputPlusTailAsFloatWavWithTheEchoOneDelayTimeLater)
 {
@@ -93,7 +94,8 @@ struct TimingCase
     int expectedEchoSample; // at 48 kHz
 };
 
-class RenderTiming : public RenderToolTest, public ::testing::WithParamInterface<TimingCase> {};
+class RenderTiming : public RenderToolTest, public ::testing::WithParamInterface<TimingCase>
+{};
 
 TEST_P (RenderTiming, SetAndBpmMoveTheEcho)
 {
@@ -149,8 +151,7 @@ TEST_F (RenderToolTest, PresetGivesTheSameAudioAsTheSameValuesSet)
         setArguments.addArray ({ "--set", value });
 
     const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.25);
-    const auto render = [&] (const juce::StringArray& settings, const char* outputName)
-    {
+    const auto render = [&] (const juce::StringArray& settings, const char* outputName) {
         return run (joined (settings, { "--tail", "1.5", input.getFullPathName(), file (outputName).getFullPathName() }));
     };
 
@@ -185,8 +186,7 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
     ASSERT_EQ (lines.size(), 1 + 17);
 
     // Columns are at least two spaces apart; single spaces belong to a name.
-    const auto columns = [&] (int line)
-    {
+    const auto columns = [&] (int line) {
         auto fields = juce::StringArray::fromTokens (lines[line].replace ("  ", "\t"), "\t", "");
         fields.trim();
         fields.removeEmptyStrings();
@@ -195,7 +195,11 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
 
     EXPECT_EQ (columns (0), juce::StringArray ({ "ID", "Host name", "Editor label", "Unit", "Default", "Range" }));
 
-    struct Row { int line; juce::StringArray fields; };
+    struct Row
+    {
+        int line;
+        juce::StringArray fields;
+    };
 
     for (const auto& row : { Row { 1, { "delayTime", "Delay Time", "Delay Time", "ms", "20.00", "0.10 .. 8000.00" } },
                              Row { 4, { "grit", "Grit", "Drive", "0-1 or %", "0.4100", "0.0000 .. 1.0000" } },
@@ -222,8 +226,7 @@ TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)
 
     // The echo is a tall bright line in the lower panel, 30 % of the way along the time
     // axis; the input panel above is flat there.
-    const auto tallestBrightColumn = [&image] (int top, int bottom)
-    {
+    const auto tallestBrightColumn = [&image] (int top, int bottom) {
         int tallest = 0;
 
         for (int x = image.getWidth() / 4; x < image.getWidth() * 2 / 5; ++x)
@@ -247,8 +250,7 @@ TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)
 TEST_F (RenderToolTest, ProgressBarOnATerminalForRendersOverASecond)
 {
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.5);
-    const auto render = [&] (const char* tail)
-    {
+    const auto render = [&] (const char* tail) {
         return run ({ "--tail", tail, input.getFullPathName(), file ("out.wav").getFullPathName() },
                     ToolProcess::ErrorStream::terminal);
     };

@@ -22,8 +22,8 @@ namespace ToolProcess
     struct Options
     {
         ErrorStream errorStream = ErrorStream::file;
-        juce::File workingDirectory;      // the test's own when not set
-        std::optional<juce::File> home;   // HOME for the tool; the test's own when not set
+        juce::File workingDirectory;    // the test's own when not set
+        std::optional<juce::File> home; // HOME for the tool; the test's own when not set
     };
 
     Result runRenderTool (const juce::StringArray& arguments, const Options& options);

@@ -35,9 +35,9 @@ namespace PixelTestSupport
     inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 0)
     {
         const auto channelsClose = std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance
-                                && std::abs (actual.getRed() - expected.getRed()) <= tolerance
-                                && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-                                && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+                                   && std::abs (actual.getRed() - expected.getRed()) <= tolerance
+                                   && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+                                   && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 
         if (channelsClose)
             return ::testing::AssertionSuccess();
@@ -74,7 +74,7 @@ namespace PixelTestSupport
     inline int distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-             + std::abs (a.getBlue() - b.getBlue());
+               + std::abs (a.getBlue() - b.getBlue());
     }
 
     // Anti-aliased text rarely covers a whole pixel, so the ink colour is read from the

@@ -11,12 +11,7 @@ namespace
     };
 
     // In the order of ReferenceSignalPath::Parameter.
-    constexpr std::array<ParameterDefinition, 16> parameterDefinitions {{
-        { "delayTime", 20.0f }, { "feedback", 0.25f }, { "dryWet", 0.26f }, { "grit", 0.41f },
-        { "width", 0.0f }, { "cutoff", 1380.0f }, { "hpCutoff", 35.0f }, { "release", 0.5f },
-        { "duckDepth", 0.0f }, { "sync", 0.0f }, { "subdivision", 6.0f }, { "bpm", 120.0f },
-        { "wowDepth", 0.15f }, { "wowSpeed", 1.0f }, { "diffusion", 0.0f }, { "damping", 12000.0f }
-    }};
+    constexpr std::array<ParameterDefinition, 16> parameterDefinitions { { { "delayTime", 20.0f }, { "feedback", 0.25f }, { "dryWet", 0.26f }, { "grit", 0.41f }, { "width", 0.0f }, { "cutoff", 1380.0f }, { "hpCutoff", 35.0f }, { "release", 0.5f }, { "duckDepth", 0.0f }, { "sync", 0.0f }, { "subdivision", 6.0f }, { "bpm", 120.0f }, { "wowDepth", 0.15f }, { "wowSpeed", 1.0f }, { "diffusion", 0.0f }, { "damping", 12000.0f } } };
 
     // Note lengths in quarter notes, "8/1" down to "1/64".
     constexpr std::array<float, 14> subdivisionQuarterNotes {
@@ -30,9 +25,7 @@ namespace
         float rate;
     };
 
-    constexpr std::array<AllPassSetting, 4> allPassSettings {{
-        { 557, 0.35f }, { 893, 0.57f }, { 1123, 0.79f }, { 1399, 1.11f }
-    }};
+    constexpr std::array<AllPassSetting, 4> allPassSettings { { { 557, 0.35f }, { 893, 0.57f }, { 1123, 0.79f }, { 1399, 1.11f } } };
 
     constexpr float twoPi = 6.2831855f;
     constexpr float minusTwoPi = -6.2831855f;
@@ -103,24 +96,24 @@ float ReferenceSignalPath::readClamped (Parameter parameter, float minimum, floa
 ReferenceSignalPath::BlockValues ReferenceSignalPath::readBlockValues()
 {
     BlockValues v {};
-    v.delayTime   = readClamped (delayTime, 0.1f, 8000.0f);
-    v.feedback    = readClamped (feedback, 0.0f, 0.99f);
-    v.dryWet      = readClamped (dryWet, 0.0f, 1.0f);
-    v.grit        = readClamped (grit, 0.0f, 1.0f);
-    v.width       = readClamped (width, 0.0f, 1.0f);
-    v.cutoff      = readClamped (cutoff, 20.0f, 20000.0f);
-    v.hpCutoff    = readClamped (hpCutoff, 20.0f, 8000.0f);
-    v.release     = readClamped (release, 0.001f, 2.0f);
-    v.duckDepth   = readClamped (duckDepth, 0.0f, 1.0f);
-    v.sync        = readParameter (sync) > 0.5f;
+    v.delayTime = readClamped (delayTime, 0.1f, 8000.0f);
+    v.feedback = readClamped (feedback, 0.0f, 0.99f);
+    v.dryWet = readClamped (dryWet, 0.0f, 1.0f);
+    v.grit = readClamped (grit, 0.0f, 1.0f);
+    v.width = readClamped (width, 0.0f, 1.0f);
+    v.cutoff = readClamped (cutoff, 20.0f, 20000.0f);
+    v.hpCutoff = readClamped (hpCutoff, 20.0f, 8000.0f);
+    v.release = readClamped (release, 0.001f, 2.0f);
+    v.duckDepth = readClamped (duckDepth, 0.0f, 1.0f);
+    v.sync = readParameter (sync) > 0.5f;
     // Clamping before rounding gives the same index as rounding first, without
     // converting a huge value to int.
     v.subdivision = (int) std::round (readClamped (subdivision, 0.0f, 13.0f));
-    v.bpm         = readClamped (bpm, 40.0f, 260.0f);
-    v.wowDepth    = readClamped (wowDepth, 0.0f, 1.0f);
-    v.wowSpeed    = readClamped (wowSpeed, 0.1f, 6.0f);
-    v.diffusion   = readClamped (diffusion, 0.0f, 1.0f);
-    v.damping     = readClamped (damping, 200.0f, 20000.0f);
+    v.bpm = readClamped (bpm, 40.0f, 260.0f);
+    v.wowDepth = readClamped (wowDepth, 0.0f, 1.0f);
+    v.wowSpeed = readClamped (wowSpeed, 0.1f, 6.0f);
+    v.diffusion = readClamped (diffusion, 0.0f, 1.0f);
+    v.damping = readClamped (damping, 200.0f, 20000.0f);
     return v;
 }
 
@@ -265,13 +258,13 @@ ReferenceSignalPath::FrameValues ReferenceSignalPath::advanceSmoothers()
 {
     FrameValues f {};
     f.diffusion = diffusionSmoother.getNextValue();
-    f.cutoff    = cutoffSmoother.getNextValue();
-    f.hpCutoff  = hpCutoffSmoother.getNextValue();
-    f.feedback  = feedbackSmoother.getNextValue();
-    f.dryWet    = dryWetSmoother.getNextValue();
-    f.grit      = gritSmoother.getNextValue();
-    f.width     = widthSmoother.getNextValue();
-    f.release   = releaseSmoother.getNextValue();
+    f.cutoff = cutoffSmoother.getNextValue();
+    f.hpCutoff = hpCutoffSmoother.getNextValue();
+    f.feedback = feedbackSmoother.getNextValue();
+    f.dryWet = dryWetSmoother.getNextValue();
+    f.grit = gritSmoother.getNextValue();
+    f.width = widthSmoother.getNextValue();
+    f.release = releaseSmoother.getNextValue();
     f.duckDepth = duckDepthSmoother.getNextValue();
     return f;
 }

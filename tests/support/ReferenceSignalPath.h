@@ -31,8 +31,22 @@ public:
 private:
     enum Parameter
     {
-        delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release,
-        duckDepth, sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping,
+        delayTime,
+        feedback,
+        dryWet,
+        grit,
+        width,
+        cutoff,
+        hpCutoff,
+        release,
+        duckDepth,
+        sync,
+        subdivision,
+        bpm,
+        wowDepth,
+        wowSpeed,
+        diffusion,
+        damping,
         numParameters
     };
 
@@ -100,7 +114,7 @@ private:
 
     juce::dsp::StateVariableTPTFilter<float> loopLowPass, loopHighPass;
     Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
-             releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
+        releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
 
     std::array<Diffuser, 2> diffusers;
     std::array<float, 2> dampingStates {};

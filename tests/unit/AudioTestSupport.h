@@ -40,8 +40,7 @@ namespace AudioTestSupport
     // A clean loop: no grit, no wow, the filters wide open, only the wet signal at the output.
     inline Settings transparentLoop()
     {
-        return { { "grit", 0.0f }, { "wowDepth", 0.0f }, { "cutoff", 20000.0f }, { "hpCutoff", 20.0f },
-                 { "dryWet", 1.0f }, { "diffusion", 0.0f } };
+        return { { "grit", 0.0f }, { "wowDepth", 0.0f }, { "cutoff", 20000.0f }, { "hpCutoff", 20.0f }, { "dryWet", 1.0f }, { "diffusion", 0.0f } };
     }
 
     inline std::unique_ptr<BrackwaterAudioProcessor> makeProcessor (int numChannels, const Settings& settings = {})
@@ -55,8 +54,8 @@ namespace AudioTestSupport
     }
 
     inline std::unique_ptr<BrackwaterAudioProcessor> makePreparedProcessor (int numChannels, const Settings& settings = {},
-                                                                             double sampleRate = defaultSampleRate,
-                                                                             int blockSize = 512)
+                                                                            double sampleRate = defaultSampleRate,
+                                                                            int blockSize = 512)
     {
         auto processor = makeProcessor (numChannels, settings);
         processor->prepareToPlay (sampleRate, blockSize);
@@ -151,13 +150,21 @@ namespace AudioTestSupport
     }
 
     // A host transport: absent, without a position, with a position but no tempo, or with a tempo.
-    enum class HostReport { noPlayHead, noPosition, noTempo, tempo };
+    enum class HostReport
+    {
+        noPlayHead,
+        noPosition,
+        noTempo,
+        tempo
+    };
 
     class FakePlayHead : public juce::AudioPlayHead
     {
     public:
         explicit FakePlayHead (HostReport whatToReport, double tempoToReport = 120.0)
-            : report (whatToReport), tempo (tempoToReport) {}
+            : report (whatToReport),
+              tempo (tempoToReport)
+        {}
 
         juce::Optional<PositionInfo> getPosition() const override
         {

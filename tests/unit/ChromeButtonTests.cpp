@@ -28,8 +28,7 @@ namespace
     template <typename ButtonType>
     juce::Image paintAs (ButtonType& button, bool highlighted, bool down)
     {
-        return PixelTestSupport::paintOnto (button.getWidth(), button.getHeight(), ground, [&] (juce::Graphics& g)
-        {
+        return PixelTestSupport::paintOnto (button.getWidth(), button.getHeight(), ground, [&] (juce::Graphics& g) {
             button.paintButton (g, highlighted, down);
         });
     }

@@ -26,7 +26,8 @@ namespace
     {
     public:
         RepeatingThread (std::atomic<bool>& keepRunningFlag, std::function<void()> workToRepeat)
-            : keepRunning (keepRunningFlag), work (std::move (workToRepeat)),
+            : keepRunning (keepRunningFlag),
+              work (std::move (workToRepeat)),
               thread ([this] { while (keepRunning) { work(); ++rounds; } })
         {
         }
@@ -78,8 +79,7 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
 
     std::vector<std::unique_ptr<RepeatingThread>> threads;
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&]
-    {
+    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
         auto block = signal;
         processor->processBlock (block, midi);
 
@@ -87,15 +87,13 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
             ++nonFiniteBlocks;
     }));
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&]
-    {
+    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
         for (auto* parameter : processor->getParameters())
             parameter->setValueNotifyingHost (automationValues.nextInt (4) == 0 ? (float) automationValues.nextInt (2)
-                                                                                  : automationValues.nextFloat());
+                                                                                : automationValues.nextFloat());
     }));
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&]
-    {
+    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
         const auto state = StateTestSupport::stateOf (*processor);
         StateTestSupport::restore (*processor, state);
     }));

@@ -140,7 +140,8 @@ TEST (Diffuser, TurnedDownItFreezesAndTurnedUpItContinues)
 
     for (int n = 3000; n < 6000; ++n)
         ASSERT_EQ (StageTestSupport::process (paused, input.getSample (0, n), 0.8f, sampleRate),
-                   StageTestSupport::process (continuous, input.getSample (0, n), 0.8f, sampleRate)) << n;
+                   StageTestSupport::process (continuous, input.getSample (0, n), 0.8f, sampleRate))
+            << n;
 }
 
 TEST (Diffuser, StereoProcessorDiffusesBothChannelsAlike)

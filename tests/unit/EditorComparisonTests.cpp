@@ -32,7 +32,7 @@ TEST_F (EditorComparison, TheSwitchSitsInTheHeadersFreeSpace)
     EXPECT_EQ (Access::setButton (e, Set::b).getButtonText(), "B");
 
     for (auto* other : std::initializer_list<juce::Component*> { &Access::savePresetButton (e), &Access::nextPresetButton (e),
-                                                                &Access::presetNameLabel (e) })
+                                                                 &Access::presetNameLabel (e) })
     {
         EXPECT_FALSE (other->getBounds().intersects (a));
         EXPECT_FALSE (other->getBounds().intersects (b));

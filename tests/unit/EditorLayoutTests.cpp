@@ -6,7 +6,11 @@ using namespace EditorTestSupport;
 
 namespace
 {
-    enum class Place { upper, lower };
+    enum class Place
+    {
+        upper,
+        lower
+    };
 
     struct KnobPlacement
     {
@@ -17,24 +21,25 @@ namespace
     };
 
     const std::vector<KnobPlacement> columnKnobs {
-        { ParameterIds::delayTime, "Delay Time",       10,  Place::upper },
-        { ParameterIds::feedback,  "Feedback",         10,  Place::lower },
-        { ParameterIds::cutoff,    "Low Pass",         166, Place::upper },
-        { ParameterIds::hpCutoff,  "High Pass",        166, Place::lower },
-        { ParameterIds::grit,      "Drive",            322, Place::upper },
-        { ParameterIds::width,     "Stereo Width",     322, Place::lower },
-        { ParameterIds::diffusion, "Diffusion",        478, Place::upper },
-        { ParameterIds::damping,   "Feedback Damp",    478, Place::lower },
-        { ParameterIds::wowSpeed,  "Drift Rate",       634, Place::upper },
-        { ParameterIds::wowDepth,  "Drift Depth",      634, Place::lower },
-        { ParameterIds::duckDepth, "Suppress Depth",   790, Place::upper },
-        { ParameterIds::release,   "Suppress Release", 790, Place::lower },
+        { ParameterIds::delayTime, "Delay Time", 10, Place::upper },
+        { ParameterIds::feedback, "Feedback", 10, Place::lower },
+        { ParameterIds::cutoff, "Low Pass", 166, Place::upper },
+        { ParameterIds::hpCutoff, "High Pass", 166, Place::lower },
+        { ParameterIds::grit, "Drive", 322, Place::upper },
+        { ParameterIds::width, "Stereo Width", 322, Place::lower },
+        { ParameterIds::diffusion, "Diffusion", 478, Place::upper },
+        { ParameterIds::damping, "Feedback Damp", 478, Place::lower },
+        { ParameterIds::wowSpeed, "Drift Rate", 634, Place::upper },
+        { ParameterIds::wowDepth, "Drift Depth", 634, Place::lower },
+        { ParameterIds::duckDepth, "Suppress Depth", 790, Place::upper },
+        { ParameterIds::release, "Suppress Release", 790, Place::lower },
     };
 
     using Bounds = juce::Rectangle<int>;
 }
 
-class EditorLayout : public EditorTest {};
+class EditorLayout : public EditorTest
+{};
 
 TEST_F (EditorLayout, EveryControlHasItsPlaceAtTheWindowSize)
 {
@@ -125,7 +130,7 @@ TEST_F (EditorLayout, OnlyTheKnobsUseTheEditorsLookAndFeel)
     }
 
     for (auto* other : std::initializer_list<juce::Component*> { &e, &Access::syncButton (e), &Access::prevPresetButton (e),
-                                                                &Access::presetNameLabel (e) })
+                                                                 &Access::presetNameLabel (e) })
         EXPECT_NE (&other->getLookAndFeel(), &lookAndFeel);
 }
 
@@ -154,7 +159,8 @@ TEST_F (EditorLayout, ButtonsCarryTheirTexts)
 }
 
 //==============================================================================
-class EditorKnobs : public EditorTest {};
+class EditorKnobs : public EditorTest
+{};
 
 TEST_F (EditorKnobs, EachKnobFollowsItsParameterBothWays)
 {
@@ -184,12 +190,18 @@ TEST_F (EditorKnobs, ValueBoxesShowReadableTextsAtTheDefaults)
     auto& e = openEditor();
 
     const std::vector<std::pair<const char*, const char*>> expected {
-        { ParameterIds::delayTime, "20.0 ms" }, { ParameterIds::feedback, "25%" },
-        { ParameterIds::duckDepth, "0%" },      { ParameterIds::release, "500 ms" },
-        { ParameterIds::cutoff, "1380 Hz" },    { ParameterIds::hpCutoff, "35 Hz" },
-        { ParameterIds::diffusion, "0%" },      { ParameterIds::damping, "12000 Hz" },
-        { ParameterIds::wowSpeed, "1.00 Hz" },  { ParameterIds::wowDepth, "15%" },
-        { ParameterIds::grit, "41%" },          { ParameterIds::width, "0%" },
+        { ParameterIds::delayTime, "20.0 ms" },
+        { ParameterIds::feedback, "25%" },
+        { ParameterIds::duckDepth, "0%" },
+        { ParameterIds::release, "500 ms" },
+        { ParameterIds::cutoff, "1380 Hz" },
+        { ParameterIds::hpCutoff, "35 Hz" },
+        { ParameterIds::diffusion, "0%" },
+        { ParameterIds::damping, "12000 Hz" },
+        { ParameterIds::wowSpeed, "1.00 Hz" },
+        { ParameterIds::wowDepth, "15%" },
+        { ParameterIds::grit, "41%" },
+        { ParameterIds::width, "0%" },
         { ParameterIds::dryWet, "26%" },
     };
 

@@ -4,7 +4,8 @@
 
 using namespace EditorTestSupport;
 
-class EditorLifetime : public EditorTest {};
+class EditorLifetime : public EditorTest
+{};
 
 // Each window must leave the processor as it found it: no listener left behind on "sync",
 // no component pointing at a look and feel that is gone. Under the sanitizers a leftover

@@ -82,8 +82,8 @@ TEST_F (EditorPresetBar, SaveDialogProposesTheCurrentNameInThePresetFolder)
     EXPECT_EQ (Access::proposedPresetFile (e), presetFolder().getChildFile ("Init.bw"));
 
     for (const auto& [current, proposed] : std::vector<std::pair<const char*, const char*>> { { "Echo 1.5", "Echo 1.bw" },
-                                                                                             { "Tape", "Tape.bw" },
-                                                                                             { "", "Init.bw" } })
+                                                                                              { "Tape", "Tape.bw" },
+                                                                                              { "", "Init.bw" } })
     {
         processor.presetLibrary.setCurrentPresetName (current);
         EXPECT_EQ (Access::proposedPresetFile (e), presetFolder().getChildFile (proposed)) << current;

@@ -51,10 +51,7 @@ namespace
     std::vector<std::pair<Bounds, juce::String>> panelsFromLabels (BrackwaterAudioProcessorEditor& e)
     {
         const std::vector<std::pair<const char*, const char*>> upperKnobs {
-            { ParameterIds::delayTime, "LOOP GENERATION" }, { ParameterIds::cutoff, "FREQUENCY" },
-            { ParameterIds::grit, "CHARACTER" },            { ParameterIds::diffusion, "REFLECTION" },
-            { ParameterIds::wowSpeed, "DRIFT" },            { ParameterIds::duckDepth, "SUPPRESSION" },
-            { ParameterIds::dryWet, "MIX" }
+            { ParameterIds::delayTime, "LOOP GENERATION" }, { ParameterIds::cutoff, "FREQUENCY" }, { ParameterIds::grit, "CHARACTER" }, { ParameterIds::diffusion, "REFLECTION" }, { ParameterIds::wowSpeed, "DRIFT" }, { ParameterIds::duckDepth, "SUPPRESSION" }, { ParameterIds::dryWet, "MIX" }
         };
 
         std::vector<std::pair<Bounds, juce::String>> panels;

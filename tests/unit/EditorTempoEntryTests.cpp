@@ -91,8 +91,7 @@ TEST_F (EditorTempoEntry, ShowsOnlyInSyncModeWithoutAHostTempo)
     EXPECT_FALSE (entry().getBounds().intersects (Access::syncButton (e).getBounds()));
 
     for (const auto& [report, shown] : std::vector<std::pair<HostReport, bool>> {
-             { HostReport::tempo, false }, { HostReport::noTempo, true }, { HostReport::noPlayHead, true },
-             { HostReport::tempo, false }, { HostReport::noPosition, true } })
+             { HostReport::tempo, false }, { HostReport::noTempo, true }, { HostReport::noPlayHead, true }, { HostReport::tempo, false }, { HostReport::noPosition, true } })
     {
         FakePlayHead playHead (report, 133.0);
         playHead.attachTo (processor);

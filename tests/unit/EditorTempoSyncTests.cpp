@@ -191,8 +191,7 @@ TEST_F (EditorTempoSync, FreeTimeTexts)
 {
     openEditor();
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 250.0, "250.0 ms" }, { 1000.0, "1.000 s" }, { 8000.0, "8.000 s" },
-                                                                { 0.1, "0.1 ms" }, { 999.96, "1000.0 ms" } })
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 250.0, "250.0 ms" }, { 1000.0, "1.000 s" }, { 8000.0, "8.000 s" }, { 0.1, "0.1 ms" }, { 999.96, "1000.0 ms" } })
         EXPECT_EQ (delayKnob().getTextFromValue (value), text) << value;
 }
 
@@ -200,8 +199,7 @@ TEST_F (EditorTempoSync, FreeTimeParsing)
 {
     openEditor();
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 250.0, "250ms" }, { 250.0, "250 MS" }, { 1500.0, "1.5 s" },
-                                                                { 1500.0, "1.5S" }, { 80.0, " 80 " }, { 0.0, "abc" } })
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 250.0, "250ms" }, { 250.0, "250 MS" }, { 1500.0, "1.5 s" }, { 1500.0, "1.5S" }, { 80.0, " 80 " }, { 0.0, "abc" } })
         EXPECT_DOUBLE_EQ (delayKnob().getValueFromText (text), value) << text;
 }
 
@@ -210,12 +208,10 @@ TEST_F (EditorTempoSync, NoteTextsAndParsing)
     setParameter (ParameterIds::sync, 1.0f);
     openEditor();
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 6.0, "1/4" }, { 9.0, "1/8T" }, { 13.0, "1/64" }, { 0.0, "8/1" },
-                                                                { 20.0, "1/64" }, { -3.0, "8/1" }, { 8.5, "1/8" } })
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 6.0, "1/4" }, { 9.0, "1/8T" }, { 13.0, "1/64" }, { 0.0, "8/1" }, { 20.0, "1/64" }, { -3.0, "8/1" }, { 8.5, "1/8" } })
         EXPECT_EQ (delayKnob().getTextFromValue (value), text) << value;
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 9.0, "1/8T" }, { 10.0, " 1/16 " }, { 6.0, "1/8t" },
-                                                                { 6.0, "3/4" }, { 0.0, "8/1" } })
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 9.0, "1/8T" }, { 10.0, " 1/16 " }, { 6.0, "1/8t" }, { 6.0, "3/4" }, { 0.0, "8/1" } })
         EXPECT_DOUBLE_EQ (delayKnob().getValueFromText (text), value) << text;
 }
 

@@ -35,24 +35,24 @@ struct EditorTestAccess
         return findKnob (editor, parameterId).attachment.get();
     }
 
-    static juce::Slider& delayTimeKnob (Editor& editor)                 { return editor.delayTimeKnob; }
-    static SliderAttachment* delayTimeAttachment (Editor& editor)       { return editor.delayTimeAttachment.get(); }
-    static SliderAttachment* subdivisionAttachment (Editor& editor)     { return editor.subdivisionAttachment.get(); }
-    static bool lastSyncState (const Editor& editor)                    { return editor.lastSyncState; }
+    static juce::Slider& delayTimeKnob (Editor& editor) { return editor.delayTimeKnob; }
+    static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.delayTimeAttachment.get(); }
+    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.subdivisionAttachment.get(); }
+    static bool lastSyncState (const Editor& editor) { return editor.lastSyncState; }
 
-    static juce::ToggleButton& syncButton (Editor& editor)              { return editor.syncButton; }
-    static juce::TextButton& prevPresetButton (Editor& editor)          { return editor.prevPresetButton; }
-    static juce::TextButton& nextPresetButton (Editor& editor)          { return editor.nextPresetButton; }
-    static juce::TextButton& savePresetButton (Editor& editor)          { return editor.savePresetButton; }
-    static juce::TextButton& presetFolderButton (Editor& editor)        { return editor.presetFolderButton; }
-    static juce::Label& presetNameLabel (Editor& editor)                { return editor.presetNameLabel; }
-    static juce::LookAndFeel& lookAndFeel (Editor& editor)              { return editor.lookAndFeel; }
+    static juce::ToggleButton& syncButton (Editor& editor) { return editor.syncButton; }
+    static juce::TextButton& prevPresetButton (Editor& editor) { return editor.prevPresetButton; }
+    static juce::TextButton& nextPresetButton (Editor& editor) { return editor.nextPresetButton; }
+    static juce::TextButton& savePresetButton (Editor& editor) { return editor.savePresetButton; }
+    static juce::TextButton& presetFolderButton (Editor& editor) { return editor.presetFolderButton; }
+    static juce::Label& presetNameLabel (Editor& editor) { return editor.presetNameLabel; }
+    static juce::LookAndFeel& lookAndFeel (Editor& editor) { return editor.lookAndFeel; }
 
     static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.parameterChanged (id, value); }
-    static void notifySyncChanged (Editor& editor, float value)         { notifyParameterChanged (editor, ParameterIds::sync, value); }
+    static void notifySyncChanged (Editor& editor, float value) { notifyParameterChanged (editor, ParameterIds::sync, value); }
 
-    static juce::File proposedPresetFile (const Editor& editor)         { return editor.proposedPresetFile(); }
-    static void saveDialogFinished (Editor& editor, const juce::File& file)     { editor.saveDialogFinished (file); }
+    static juce::File proposedPresetFile (const Editor& editor) { return editor.proposedPresetFile(); }
+    static void saveDialogFinished (Editor& editor, const juce::File& file) { editor.saveDialogFinished (file); }
     static void folderDialogFinished (Editor& editor, const juce::File& folder) { editor.folderDialogFinished (folder); }
 
     // Stands in for a dialog that is open, without showing one.
@@ -62,11 +62,11 @@ struct EditorTestAccess
         editor.folderChooser = std::make_unique<juce::FileChooser> ("folder", juce::File(), juce::String(), false);
     }
 
-    static bool holdsSaveDialog (const Editor& editor)                  { return editor.saveChooser != nullptr; }
-    static bool holdsFolderDialog (const Editor& editor)                { return editor.folderChooser != nullptr; }
+    static bool holdsSaveDialog (const Editor& editor) { return editor.saveChooser != nullptr; }
+    static bool holdsFolderDialog (const Editor& editor) { return editor.folderChooser != nullptr; }
 
-    static const juce::Drawable* productLogo (const Editor& editor)     { return editor.productLogo.get(); }
-    static const juce::Drawable* makerLogo (const Editor& editor)       { return editor.makerLogo.get(); }
+    static const juce::Drawable* productLogo (const Editor& editor) { return editor.productLogo.get(); }
+    static const juce::Drawable* makerLogo (const Editor& editor) { return editor.makerLogo.get(); }
 
     static void dropLogos (Editor& editor)
     {
@@ -74,10 +74,10 @@ struct EditorTestAccess
         editor.makerLogo.reset();
     }
 
-    static TempoEntry& tempoEntry (Editor& editor)                      { return editor.tempoEntry; }
-    static juce::Component& zoomCorner (Editor& editor)                 { return editor.zoomCorner; }
-    static juce::PopupMenu backgroundMenu (Editor& editor)              { return editor.createBackgroundMenu(); }
-    static juce::PopupMenu presetMenu (Editor& editor)                  { return editor.createPresetMenu(); }
+    static TempoEntry& tempoEntry (Editor& editor) { return editor.tempoEntry; }
+    static juce::Component& zoomCorner (Editor& editor) { return editor.zoomCorner; }
+    static juce::PopupMenu backgroundMenu (Editor& editor) { return editor.createBackgroundMenu(); }
+    static juce::PopupMenu presetMenu (Editor& editor) { return editor.createPresetMenu(); }
 
     static juce::ToggleButton& setButton (Editor& editor, ABComparison::Set set)
     {

@@ -215,7 +215,6 @@ TEST_F (EditorUndo, TheMenuOffersUndoAndRedoWhenThereIsSomething)
 {
     auto& e = openEditor();
 
-
     EXPECT_FALSE (menuItemEnabled (Access::backgroundMenu (e), "Undo"));
     EXPECT_FALSE (menuItemEnabled (Access::backgroundMenu (e), "Redo"));
 

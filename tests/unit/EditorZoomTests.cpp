@@ -36,8 +36,12 @@ namespace
     };
 
     const std::vector<std::pair<float, Bounds>> windowSizes {
-        { 0.75f, { 0, 0, 810, 242 } },   { 1.0f, { 0, 0, 1080, 322 } },  { 1.25f, { 0, 0, 1350, 402 } },
-        { 1.5f, { 0, 0, 1620, 483 } },   { 1.75f, { 0, 0, 1890, 564 } }, { 2.0f, { 0, 0, 2160, 644 } },
+        { 0.75f, { 0, 0, 810, 242 } },
+        { 1.0f, { 0, 0, 1080, 322 } },
+        { 1.25f, { 0, 0, 1350, 402 } },
+        { 1.5f, { 0, 0, 1620, 483 } },
+        { 1.75f, { 0, 0, 1890, 564 } },
+        { 2.0f, { 0, 0, 2160, 644 } },
     };
 }
 
@@ -61,9 +65,7 @@ TEST_F (EditorZoomTest, EveryMenuSizeGivesTheScaledWindow)
         // The layout stays at the design size; only the drawing is scaled.
         EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBounds(), Bounds (49, 209, 72, 76));
         EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBoundsInParent(),
-                   Bounds (49, 209, 72, 76).toFloat().transformedBy (juce::AffineTransform::scale ((float) window.getWidth() / 1080.0f,
-                                                                                                    (float) window.getHeight() / 322.0f))
-                       .getSmallestIntegerContainer());
+                   Bounds (49, 209, 72, 76).toFloat().transformedBy (juce::AffineTransform::scale ((float) window.getWidth() / 1080.0f, (float) window.getHeight() / 322.0f)).getSmallestIntegerContainer());
     }
 }
 

@@ -66,8 +66,8 @@ namespace
         const char* name;
         std::function<float (double)> fast;
         std::function<double (double)> exact;
-        std::function<std::vector<double>()> inputs;  // the promised range, swept densely, edges included
-        bool inputIsDouble = false;                   // tan takes the filter's double argument; the rest take floats
+        std::function<std::vector<double>()> inputs; // the promised range, swept densely, edges included
+        bool inputIsDouble = false;                  // tan takes the filter's double argument; the rest take floats
     };
 
     void PrintTo (const Approximation& approximation, std::ostream* stream)
@@ -172,7 +172,8 @@ namespace
         };
     }
 
-    class FastMathAccuracy : public ::testing::TestWithParam<Approximation> {};
+    class FastMathAccuracy : public ::testing::TestWithParam<Approximation>
+    {};
 
     TEST_P (FastMathAccuracy, StaysWithinOneUlpOfTheExactValueOverItsWholeRange)
     {

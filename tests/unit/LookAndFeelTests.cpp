@@ -40,8 +40,7 @@ namespace
 
         juce::Image paint (float sliderPos)
         {
-            return paintOnto (areaX + areaWidth + 10, areaY + areaHeight + 10, ground, [this, sliderPos] (juce::Graphics& g)
-            {
+            return paintOnto (areaX + areaWidth + 10, areaY + areaHeight + 10, ground, [this, sliderPos] (juce::Graphics& g) {
                 lookAndFeel.drawRotarySlider (g, areaX, areaY, areaWidth, areaHeight, sliderPos, travelStart, travelEnd, slider);
             });
         }
@@ -186,8 +185,7 @@ TEST (LookAndFeel, PointerPointsAlongTheCurrentAngle)
     for (const auto& [position, pointedAngle] : positionsAndAngles)
     {
         const auto sliderPosition = position;
-        const auto image = paintOnto (152, 152, ground, [&] (juce::Graphics& g)
-        {
+        const auto image = paintOnto (152, 152, ground, [&] (juce::Graphics& g) {
             lookAndFeel.drawRotarySlider (g, 0, 0, 152, 152, sliderPosition, travelStart, travelEnd, slider);
         });
 
@@ -247,8 +245,7 @@ TEST (LookAndFeel, ComboBoxDrawsItsBodyArrowAndText)
     box.setSelectedId (1, juce::dontSendNotification);
     box.setColour (juce::ComboBox::textColourId, juce::Colours::lime);
 
-    const auto image = paintOnto (100, 24, ground, [&] (juce::Graphics& g)
-    {
+    const auto image = paintOnto (100, 24, ground, [&] (juce::Graphics& g) {
         lookAndFeel.drawComboBox (g, 100, 24, false, 0, 0, 0, 0, box);
     });
 

@@ -33,8 +33,7 @@ TEST (PresetConcurrency, HostStateCallsRaceMessageThreadPresetWork)
     std::atomic<bool> hostFinished { false };
     std::atomic<int> unknownNamesSeenByHost { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int round = 0; round < hostRounds; ++round)
         {
             const auto block = StateTestSupport::stateOf (processor);

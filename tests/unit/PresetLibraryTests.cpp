@@ -18,7 +18,8 @@ namespace
     juce::String presetWithFeedback (const juce::String& feedback)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS metaLoadedPresetName=\"ignored\">\n"
-               "  <PARAM id=\"feedback\" value=\"" + feedback + "\"/>\n</PARAMETERS>\n";
+               "  <PARAM id=\"feedback\" value=\""
+               + feedback + "\"/>\n</PARAMETERS>\n";
     }
 
     juce::String storedPresetPath (const juce::File& settingsFile)
@@ -206,13 +207,13 @@ TEST_F (PresetLibraryTest, StepOntoABrokenFileChangesNothingButMovesOn)
     };
 
     const Step steps[] {
-        { true, false, "Init", 0.7f },  // B
+        { true, false, "Init", 0.7f }, // B
         { true, true, "C", 0.3f },
-        { true, false, "C", 0.3f },     // D
-        { true, false, "C", 0.3f },     // E
+        { true, false, "C", 0.3f }, // D
+        { true, false, "C", 0.3f }, // E
         { true, true, "A", 0.1f },
-        { false, false, "A", 0.1f },    // E
-        { false, false, "A", 0.1f },    // D
+        { false, false, "A", 0.1f }, // E
+        { false, false, "A", 0.1f }, // D
         { false, true, "C", 0.3f },
     };
 
@@ -364,7 +365,8 @@ TEST_F (PresetLibraryTest, SavedFileIsTheIndentedDocumentAndLoadsBack)
 
     const auto text = folder.getChildFile ("Wide Tape.bw").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                                  "<PARAMETERS metaLoadedPresetName=\"Wide Tape\">\r\n  <PARAM id=")) << text;
+                                  "<PARAMETERS metaLoadedPresetName=\"Wide Tape\">\r\n  <PARAM id="))
+        << text;
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), 3 + (int) Parameters::count + 1);
 
     BrackwaterAudioProcessor destination;

@@ -28,7 +28,8 @@ struct DelayLineSize
     int expectedLength;
 };
 
-class ProcessorDelayLine : public ::testing::TestWithParam<DelayLineSize> {};
+class ProcessorDelayLine : public ::testing::TestWithParam<DelayLineSize>
+{};
 
 TEST_P (ProcessorDelayLine, HoldsNineSecondsPerProcessedChannel)
 {
@@ -49,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P (ProcessorDelayLineSizes, ProcessorDelayLine,
 //==============================================================================
 TEST (ProcessorPreparation, SecondPreparationKeepsTheLineButRestartsEveryState)
 {
-    const Settings busy { { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "duckDepth", 1.0f },
-                          { "feedback", 0.9f }, { "delayTime", 30.0f }, { "width", 0.7f } };
+    const Settings busy { { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "duckDepth", 1.0f }, { "feedback", 0.9f }, { "delayTime", 30.0f }, { "width", 0.7f } };
 
     auto fresh = makePreparedProcessor (2, busy);
     auto reused = makePreparedProcessor (2, busy);
@@ -153,13 +153,13 @@ struct SyncCase
     float expectedMs;
 };
 
-class ProcessorTempoSync : public ::testing::TestWithParam<SyncCase> {};
+class ProcessorTempoSync : public ::testing::TestWithParam<SyncCase>
+{};
 
 TEST_P (ProcessorTempoSync, DerivesTheDelayTimeFromTempoAndNoteValue)
 {
     const auto& c = GetParam();
-    auto processor = makePreparedProcessor (2, { { "sync", 1.0f }, { "bpm", c.bpmParameter },
-                                                 { "subdivision", (float) c.subdivision } });
+    auto processor = makePreparedProcessor (2, { { "sync", 1.0f }, { "bpm", c.bpmParameter }, { "subdivision", (float) c.subdivision } });
 
     FakePlayHead playHead (c.host, c.hostTempo);
     playHead.attachTo (*processor);
@@ -199,8 +199,7 @@ TEST (ProcessorTempoSync, SyncOffUsesTheDelayTimeWhateverTheHostTempo)
 
 TEST (ProcessorTempoSync, FirstBlockGlidesFromTheFreeTimeToTheSyncedTime)
 {
-    auto processor = makeProcessor (2, combine (transparentLoop(), { { "sync", 1.0f }, { "subdivision", 10.0f },
-                                                                     { "delayTime", 300.0f }, { "feedback", 0.0f } }));
+    auto processor = makeProcessor (2, combine (transparentLoop(), { { "sync", 1.0f }, { "subdivision", 10.0f }, { "delayTime", 300.0f }, { "feedback", 0.0f } }));
     FakePlayHead playHead (HostReport::tempo, 120.0);
     playHead.attachTo (*processor);
     processor->prepareToPlay (defaultSampleRate, 512);
@@ -219,8 +218,7 @@ TEST (ProcessorFeedback, DelayLineSampleNeverExceedsItsInputByMoreThanTheShapedF
 {
     for (const int numChannels : { 1, 2 })
     {
-        auto processor = makePreparedProcessor (numChannels, { { "feedback", 0.99f }, { "grit", 0.0f }, { "delayTime", 5.0f },
-                                                               { "width", 0.5f }, { "cutoff", 20000.0f } });
+        auto processor = makePreparedProcessor (numChannels, { { "feedback", 0.99f }, { "grit", 0.0f }, { "delayTime", 5.0f }, { "width", 0.5f }, { "cutoff", 20000.0f } });
         const auto input = noise (numChannels, 96000, 5);
         auto signal = input;
         process (*processor, signal);
@@ -244,13 +242,13 @@ struct CrossFeedCase
     int secondRepeatChannel;
 };
 
-class ProcessorCrossFeed : public ::testing::TestWithParam<CrossFeedCase> {};
+class ProcessorCrossFeed : public ::testing::TestWithParam<CrossFeedCase>
+{};
 
 TEST_P (ProcessorCrossFeed, FirstRepeatStaysOnItsSideAndWidthDecidesWhereTheSecondGoes)
 {
     const auto [width, secondRepeatChannel] = GetParam();
-    auto processor = makePreparedProcessor (2, combine (transparentLoop(), { { "delayTime", 10.0f }, { "feedback", 0.5f },
-                                                                             { "width", width } }));
+    auto processor = makePreparedProcessor (2, combine (transparentLoop(), { { "delayTime", 10.0f }, { "feedback", 0.5f }, { "width", width } }));
 
     auto signal = impulse (2, 2000, 0);
     process (*processor, signal);

@@ -120,8 +120,7 @@ TEST (ProcessorParameters, SyncAndSubdivisionAreSwitchAndNoteChoice)
 TEST (ProcessorParameters, SkewedRangesPutTheirMidpointsLow)
 {
     BrackwaterAudioProcessor processor;
-    const std::pair<const char*, float> midpoints[] { { "delayTime", 673.0f }, { "cutoff", 2777.0f }, { "hpCutoff", 1121.0f },
-                                                      { "release", 0.277f }, { "wowSpeed", 1.14f }, { "damping", 2933.0f } };
+    const std::pair<const char*, float> midpoints[] { { "delayTime", 673.0f }, { "cutoff", 2777.0f }, { "hpCutoff", 1121.0f }, { "release", 0.277f }, { "wowSpeed", 1.14f }, { "damping", 2933.0f } };
 
     for (const auto& [id, expected] : midpoints)
         EXPECT_NEAR (processor.apvts.getParameter (id)->convertFrom0to1 (0.5f), expected, expected * 0.003f) << id;
@@ -183,10 +182,7 @@ TEST (ProcessorParameters, NonFiniteValueBeforeAnyFiniteOneReadsAsTheDefault)
 
 TEST (ProcessorParameters, RampsTakeTheirLengthInFrames)
 {
-    const std::pair<const char*, int> ramps[] { { "delayTime", 1920 }, { "feedback", 1920 }, { "dryWet", 1920 },
-                                                { "grit", 2880 }, { "width", 1920 }, { "release", 1920 },
-                                                { "duckDepth", 1920 }, { "diffusion", 2400 }, { "cutoff", 1920 },
-                                                { "hpCutoff", 1920 } };
+    const std::pair<const char*, int> ramps[] { { "delayTime", 1920 }, { "feedback", 1920 }, { "dryWet", 1920 }, { "grit", 2880 }, { "width", 1920 }, { "release", 1920 }, { "duckDepth", 1920 }, { "diffusion", 2400 }, { "cutoff", 1920 }, { "hpCutoff", 1920 } };
     auto processor = makePreparedProcessor (2);
 
     for (const auto& [id, expectedSteps] : ramps)

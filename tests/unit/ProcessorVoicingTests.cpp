@@ -54,7 +54,8 @@ namespace
 }
 
 //==============================================================================
-class ProcessorSuppression : public ::testing::TestWithParam<std::pair<float, float>> {};
+class ProcessorSuppression : public ::testing::TestWithParam<std::pair<float, float>>
+{};
 
 TEST_P (ProcessorSuppression, SteadyMinusTenDecibelsSettlesAtItsGain)
 {
@@ -157,9 +158,14 @@ TEST (ProcessorToneEnvelope, DecaysWithAQuarterSecondTimeConstantBackToTheStatic
 
 TEST (ProcessorToneEnvelope, CutoffsStayInsideTheirClamps)
 {
-    const struct { const char* what; double sampleRate; Settings settings; float level, expectedLowPass, expectedHighPass; } cases[] {
-        { "floor", 48000.0, { { "cutoff", 20.0f }, { "grit", 1.0f }, { "delayTime", 8000.0f }, { "hpCutoff", 20.0f } },
-          0.0f, 20.0f, 20.0f },
+    const struct
+    {
+        const char* what;
+        double sampleRate;
+        Settings settings;
+        float level, expectedLowPass, expectedHighPass;
+    } cases[] {
+        { "floor", 48000.0, { { "cutoff", 20.0f }, { "grit", 1.0f }, { "delayTime", 8000.0f }, { "hpCutoff", 20.0f } }, 0.0f, 20.0f, 20.0f },
         { "ceiling", 48000.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 20000.0f, 8000.0f },
         { "low rate", 22050.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 9922.5f, 8000.0f },
         { "very low rate", 16000.0, { { "cutoff", 20000.0f }, { "hpCutoff", 8000.0f } }, 1.0f, 7200.0f, 7200.0f },
@@ -180,7 +186,13 @@ TEST (ProcessorToneEnvelope, CutoffsStayInsideTheirClamps)
 TEST (ProcessorReadPosition, WowDepthIsItsSmallestLimitInSamples)
 {
     const Settings fullWow { { "wowDepth", 1.0f }, { "wowSpeed", 6.0f } };
-    const struct { const char* what; Settings settings; double sampleRate; float delayMs, limit; } cases[] {
+    const struct
+    {
+        const char* what;
+        Settings settings;
+        double sampleRate;
+        float delayMs, limit;
+    } cases[] {
         { "full depth", fullWow, 48000.0, 100.0f, 150.0f },
         { "same samples at 96 kHz", fullWow, 96000.0, 100.0f, 150.0f },
         { "default depth", { { "wowDepth", 0.15f }, { "wowSpeed", 6.0f } }, 48000.0, 100.0f, 22.5f },
@@ -246,16 +258,15 @@ struct RepeatShapingCase
     Settings plain, shaped;
 };
 
-class ProcessorRepeatShaping : public ::testing::TestWithParam<RepeatShapingCase> {};
+class ProcessorRepeatShaping : public ::testing::TestWithParam<RepeatShapingCase>
+{};
 
 TEST_P (ProcessorRepeatShaping, ChangesTheSecondRepeatFarMoreThanTheFirst)
 {
     const auto& c = GetParam();
-    const Settings base { { "delayTime", 100.0f }, { "feedback", 0.8f }, { "grit", 0.0f }, { "wowDepth", 0.0f },
-                          { "cutoff", 4000.0f }, { "dryWet", 1.0f } };
+    const Settings base { { "delayTime", 100.0f }, { "feedback", 0.8f }, { "grit", 0.0f }, { "wowDepth", 0.0f }, { "cutoff", 4000.0f }, { "dryWet", 1.0f } };
 
-    const auto render = [&] (const Settings& settings)
-    {
+    const auto render = [&] (const Settings& settings) {
         auto processor = makePreparedProcessor (1, combine (base, settings));
         auto signal = noise (1, 16000, 17, 0.5f);
         signal.clear (0, 480, 16000 - 480);
@@ -276,13 +287,11 @@ INSTANTIATE_TEST_SUITE_P (
     ProcessorRepeatShapingStages, ProcessorRepeatShaping,
     ::testing::Values (RepeatShapingCase { "bright", { { "hpCutoff", 35.0f } }, { { "hpCutoff", 3000.0f } } },
                        RepeatShapingCase { "diffusion", { { "diffusion", 0.0f } }, { { "diffusion", 1.0f } } },
-                       RepeatShapingCase { "damping", { { "diffusion", 0.3f }, { "damping", 20000.0f } },
-                                           { { "diffusion", 0.3f }, { "damping", 300.0f } } }));
+                       RepeatShapingCase { "damping", { { "diffusion", 0.3f }, { "damping", 20000.0f } }, { { "diffusion", 0.3f }, { "damping", 300.0f } } }));
 
 TEST (ProcessorRepeatShaping, DampingIsSilentWithoutDiffusion)
 {
-    const auto render = [] (float damping)
-    {
+    const auto render = [] (float damping) {
         auto processor = makePreparedProcessor (2, { { "diffusion", 0.0f }, { "damping", damping }, { "feedback", 0.8f } });
         auto signal = noise (2, 24000, 23);
         process (*processor, signal);
@@ -307,8 +316,7 @@ TEST (ProcessorOutput, DryOnlyStillSoftLimitsPeaks)
 
 TEST (ProcessorOutput, NonFiniteInputSamplesAreTreatedAsSilence)
 {
-    const Settings busy { { "grit", 0.7f }, { "diffusion", 0.6f }, { "duckDepth", 0.8f }, { "feedback", 0.9f },
-                          { "delayTime", 3.0f }, { "width", 0.5f } };
+    const Settings busy { { "grit", 0.7f }, { "diffusion", 0.6f }, { "duckDepth", 0.8f }, { "feedback", 0.9f }, { "delayTime", 3.0f }, { "width", 0.5f } };
     auto hostile = noise (2, 9600, 41);
     auto clean = hostile;
     const float nonFinite[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

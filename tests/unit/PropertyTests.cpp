@@ -11,7 +11,16 @@ namespace
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
 
-    enum class InputKind { noise, positiveDc, negativeDc, nyquist, silence, impulses, kindCount };
+    enum class InputKind
+    {
+        noise,
+        positiveDc,
+        negativeDc,
+        nyquist,
+        silence,
+        impulses,
+        kindCount
+    };
 
     void fillInput (juce::AudioBuffer<float>& block, InputKind kind, juce::Random& random)
     {
@@ -23,13 +32,13 @@ namespace
 
                 switch (kind)
                 {
-                    case InputKind::noise:       x = random.nextFloat() * 2.0f - 1.0f; break;
-                    case InputKind::positiveDc:  x = 1.0f; break;
-                    case InputKind::negativeDc:  x = -1.0f; break;
-                    case InputKind::nyquist:     x = n % 2 == 0 ? 1.0f : -1.0f; break;
-                    case InputKind::impulses:    x = random.nextInt (200) == 0 ? 1.0f : 0.0f; break;
+                    case InputKind::noise: x = random.nextFloat() * 2.0f - 1.0f; break;
+                    case InputKind::positiveDc: x = 1.0f; break;
+                    case InputKind::negativeDc: x = -1.0f; break;
+                    case InputKind::nyquist: x = n % 2 == 0 ? 1.0f : -1.0f; break;
+                    case InputKind::impulses: x = random.nextInt (200) == 0 ? 1.0f : 0.0f; break;
                     case InputKind::silence:
-                    case InputKind::kindCount:   break;
+                    case InputKind::kindCount: break;
                 }
 
                 // Now and then a sample that is not a number at all.

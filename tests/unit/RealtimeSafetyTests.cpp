@@ -21,13 +21,13 @@
 #include <new>
 #include <shared_mutex>
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define BRACKWATER_REPLACES_MALLOC 0
 #else
  #define BRACKWATER_REPLACES_MALLOC 1
 #endif
 
-#if defined (__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
  #define BRACKWATER_INTERCEPTS_LOCKS 0 // the thread sanitizer must see every lock itself
 #else
  #define BRACKWATER_INTERCEPTS_LOCKS 1
@@ -92,26 +92,26 @@ namespace
 }
 
 //==============================================================================
-void* operator new (std::size_t size)                                              { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                            { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept              { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept            { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)                          { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a)                        { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { return allocate (size, (std::size_t) a); }
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
 
-void operator delete (void* memory) noexcept                                       { release (memory); }
-void operator delete[] (void* memory) noexcept                                     { release (memory); }
-void operator delete (void* memory, std::size_t) noexcept                          { release (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept                        { release (memory); }
-void operator delete (void* memory, const std::nothrow_t&) noexcept                { release (memory); }
-void operator delete[] (void* memory, const std::nothrow_t&) noexcept              { release (memory); }
-void operator delete (void* memory, std::align_val_t) noexcept                     { release (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept                   { release (memory); }
-void operator delete (void* memory, std::size_t, std::align_val_t) noexcept        { release (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept      { release (memory); }
-void operator delete (void* memory, std::align_val_t, const std::nothrow_t&) noexcept   { release (memory); }
+void operator delete (void* memory) noexcept { release (memory); }
+void operator delete[] (void* memory) noexcept { release (memory); }
+void operator delete (void* memory, std::size_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
+void operator delete (void* memory, const std::nothrow_t&) noexcept { release (memory); }
+void operator delete[] (void* memory, const std::nothrow_t&) noexcept { release (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept { release (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
+void operator delete (void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release (memory); }
 void operator delete[] (void* memory, std::align_val_t, const std::nothrow_t&) noexcept { release (memory); }
 
 //==============================================================================
@@ -126,11 +126,31 @@ extern "C"
     void* __libc_memalign (std::size_t, std::size_t);
     void __libc_free (void*);
 
-    void* malloc (std::size_t size) noexcept                         { noteHeapCall(); return __libc_malloc (size); }
-    void* calloc (std::size_t count, std::size_t size) noexcept      { noteHeapCall(); return __libc_calloc (count, size); }
-    void* realloc (void* memory, std::size_t size) noexcept          { noteHeapCall(); return __libc_realloc (memory, size); }
-    void* memalign (std::size_t alignment, std::size_t size) noexcept { noteHeapCall(); return __libc_memalign (alignment, size); }
-    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept { noteHeapCall(); return __libc_memalign (alignment, size); }
+    void* malloc (std::size_t size) noexcept
+    {
+        noteHeapCall();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        noteHeapCall();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* memory, std::size_t size) noexcept
+    {
+        noteHeapCall();
+        return __libc_realloc (memory, size);
+    }
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteHeapCall();
+        return __libc_memalign (alignment, size);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteHeapCall();
+        return __libc_memalign (alignment, size);
+    }
 
     int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
     {
@@ -164,8 +184,18 @@ namespace
 {
     enum LockFunction
     {
-        mutexLock, mutexTryLock, mutexTimedLock, readLock, writeLock, tryReadLock, tryWriteLock,
-        spinLock, conditionWait, conditionTimedWait, semaphoreWait, lockFunctionCount
+        mutexLock,
+        mutexTryLock,
+        mutexTimedLock,
+        readLock,
+        writeLock,
+        tryReadLock,
+        tryWriteLock,
+        spinLock,
+        conditionWait,
+        conditionTimedWait,
+        semaphoreWait,
+        lockFunctionCount
     };
 
     const char* const lockFunctionNames[lockFunctionCount] {
@@ -195,7 +225,7 @@ namespace
 
 extern "C"
 {
-    int pthread_mutex_lock (pthread_mutex_t* m) noexcept    { return forwardLock<int (*) (pthread_mutex_t*)> (mutexLock, m); }
+    int pthread_mutex_lock (pthread_mutex_t* m) noexcept { return forwardLock<int (*) (pthread_mutex_t*)> (mutexLock, m); }
     int pthread_mutex_trylock (pthread_mutex_t* m) noexcept { return forwardLock<int (*) (pthread_mutex_t*)> (mutexTryLock, m); }
 
     int pthread_mutex_timedlock (pthread_mutex_t* m, const timespec* t) noexcept
@@ -203,11 +233,11 @@ extern "C"
         return forwardLock<int (*) (pthread_mutex_t*, const timespec*)> (mutexTimedLock, m, t);
     }
 
-    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept    { return forwardLock<int (*) (pthread_rwlock_t*)> (readLock, l); }
-    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept    { return forwardLock<int (*) (pthread_rwlock_t*)> (writeLock, l); }
+    int pthread_rwlock_rdlock (pthread_rwlock_t* l) noexcept { return forwardLock<int (*) (pthread_rwlock_t*)> (readLock, l); }
+    int pthread_rwlock_wrlock (pthread_rwlock_t* l) noexcept { return forwardLock<int (*) (pthread_rwlock_t*)> (writeLock, l); }
     int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept { return forwardLock<int (*) (pthread_rwlock_t*)> (tryReadLock, l); }
     int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept { return forwardLock<int (*) (pthread_rwlock_t*)> (tryWriteLock, l); }
-    int pthread_spin_lock (pthread_spinlock_t* l) noexcept      { return forwardLock<int (*) (pthread_spinlock_t*)> (spinLock, l); }
+    int pthread_spin_lock (pthread_spinlock_t* l) noexcept { return forwardLock<int (*) (pthread_spinlock_t*)> (spinLock, l); }
 
     int pthread_cond_wait (pthread_cond_t* c, pthread_mutex_t* m)
     {
@@ -234,7 +264,8 @@ namespace
     struct BlockSet
     {
         explicit BlockSet (int numChannels)
-            : audio (AudioTestSupport::noise (numChannels, largestBlock, 77, 0.8f)) {}
+            : audio (AudioTestSupport::noise (numChannels, largestBlock, 77, 0.8f))
+        {}
 
         juce::AudioBuffer<float> view (int numSamples)
         {

@@ -9,40 +9,61 @@
 
 #include <gtest/gtest.h>
 
-#if ! defined (__SANITIZE_THREAD__) // the thread sanitizer must see every wait and sleep itself
+#if ! defined(__SANITIZE_THREAD__) // the thread sanitizer must see every wait and sleep itself
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
-#include <semaphore.h>
-#include <sys/epoll.h>
-#include <sys/random.h>
-#include <sys/select.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+ #include <dlfcn.h>
+ #include <fcntl.h>
+ #include <poll.h>
+ #include <pthread.h>
+ #include <sched.h>
+ #include <semaphore.h>
+ #include <sys/epoll.h>
+ #include <sys/random.h>
+ #include <sys/select.h>
+ #include <sys/stat.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
 
-#include <array>
-#include <atomic>
-#include <condition_variable>
-#include <cstdarg>
-#include <cstdio>
-#include <ctime>
-#include <functional>
-#include <limits>
-#include <mutex>
-#include <thread>
+ #include <array>
+ #include <atomic>
+ #include <condition_variable>
+ #include <cstdarg>
+ #include <cstdio>
+ #include <ctime>
+ #include <functional>
+ #include <limits>
+ #include <mutex>
+ #include <thread>
 
 namespace
 {
     enum BlockingCall
     {
-        openCall, openatCall, fopenCall, readCall, writeCall, closeCall, fsyncCall,
-        statCall, stat64Call, accessCall, nanosleepCall, clockNanosleepCall, usleepCall, sleepCall,
-        pollCall, ppollCall, selectCall, pselectCall, epollWaitCall, semTimedwaitCall,
-        condClockwaitCall, syscallCall, schedYieldCall, getrandomCall, blockingCallCount
+        openCall,
+        openatCall,
+        fopenCall,
+        readCall,
+        writeCall,
+        closeCall,
+        fsyncCall,
+        statCall,
+        stat64Call,
+        accessCall,
+        nanosleepCall,
+        clockNanosleepCall,
+        usleepCall,
+        sleepCall,
+        pollCall,
+        ppollCall,
+        selectCall,
+        pselectCall,
+        epollWaitCall,
+        semTimedwaitCall,
+        condClockwaitCall,
+        syscallCall,
+        schedYieldCall,
+        getrandomCall,
+        blockingCallCount
     };
 
     constexpr std::array<const char*, blockingCallCount> blockingCallNames {
@@ -108,15 +129,15 @@ extern "C"
         return forward<int (*) (int, const char*, int, ...)> (openatCall, folder, path, flags, mode);
     }
 
-    FILE* fopen (const char* path, const char* mode)   { return forward<FILE* (*) (const char*, const char*)> (fopenCall, path, mode); }
-    ssize_t read (int fd, void* data, size_t size)     { return forward<ssize_t (*) (int, void*, size_t)> (readCall, fd, data, size); }
+    FILE* fopen (const char* path, const char* mode) { return forward<FILE* (*) (const char*, const char*)> (fopenCall, path, mode); }
+    ssize_t read (int fd, void* data, size_t size) { return forward<ssize_t (*) (int, void*, size_t)> (readCall, fd, data, size); }
     ssize_t write (int fd, const void* data, size_t size) { return forward<ssize_t (*) (int, const void*, size_t)> (writeCall, fd, data, size); }
-    int close (int fd)                                 { return forward<int (*) (int)> (closeCall, fd); }
-    int fsync (int fd)                                 { return forward<int (*) (int)> (fsyncCall, fd); }
+    int close (int fd) { return forward<int (*) (int)> (closeCall, fd); }
+    int fsync (int fd) { return forward<int (*) (int)> (fsyncCall, fd); }
 
-    int stat (const char* path, struct stat* result) noexcept     { return forward<int (*) (const char*, struct stat*)> (statCall, path, result); }
+    int stat (const char* path, struct stat* result) noexcept { return forward<int (*) (const char*, struct stat*)> (statCall, path, result); }
     int stat64 (const char* path, struct stat64* result) noexcept { return forward<int (*) (const char*, struct stat64*)> (stat64Call, path, result); }
-    int access (const char* path, int mode) noexcept              { return forward<int (*) (const char*, int)> (accessCall, path, mode); }
+    int access (const char* path, int mode) noexcept { return forward<int (*) (const char*, int)> (accessCall, path, mode); }
 
     int nanosleep (const timespec* duration, timespec* remaining)
     {
@@ -128,7 +149,7 @@ extern "C"
         return forward<int (*) (clockid_t, int, const timespec*, timespec*)> (clockNanosleepCall, clock, flags, duration, remaining);
     }
 
-    int usleep (useconds_t microseconds)  { return forward<int (*) (useconds_t)> (usleepCall, microseconds); }
+    int usleep (useconds_t microseconds) { return forward<int (*) (useconds_t)> (usleepCall, microseconds); }
     unsigned int sleep (unsigned int seconds) { return forward<unsigned int (*) (unsigned int)> (sleepCall, seconds); }
 
     int poll (pollfd* fds, nfds_t count, int timeout) { return forward<int (*) (pollfd*, nfds_t, int)> (pollCall, fds, count, timeout); }
@@ -146,7 +167,7 @@ extern "C"
     int pselect (int count, fd_set* readable, fd_set* writable, fd_set* failed, const timespec* timeout, const sigset_t* mask)
     {
         return forward<int (*) (int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*)> (pselectCall, count, readable,
-                                                                                                     writable, failed, timeout, mask);
+                                                                                                    writable, failed, timeout, mask);
     }
 
     int epoll_wait (int epoll, epoll_event* events, int count, int timeout)
@@ -162,7 +183,7 @@ extern "C"
     int pthread_cond_clockwait (pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline)
     {
         return forward<int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)> (condClockwaitCall, condition,
-                                                                                                  mutex, clock, deadline);
+                                                                                                 mutex, clock, deadline);
     }
 
     // Covers the futex waits that std::atomic::wait and friends make without the C library.
@@ -330,8 +351,7 @@ TEST (RealtimeSyscalls, EveryAudioPathMakesNoBlockingCall)
     const int blockSizes[] { 512, 0, 1, largestBlock, 333 };
     const float positions[] { 0.0f, 1.0f, 0.5f };
     const std::pair<HostReport, double> transports[] {
-        { HostReport::tempo, 120.0 }, { HostReport::noPlayHead, 0.0 }, { HostReport::noPosition, 0.0 },
-        { HostReport::noTempo, 0.0 }, { HostReport::tempo, 0.0 }, { HostReport::tempo, std::numeric_limits<double>::quiet_NaN() }
+        { HostReport::tempo, 120.0 }, { HostReport::noPlayHead, 0.0 }, { HostReport::noPosition, 0.0 }, { HostReport::noTempo, 0.0 }, { HostReport::tempo, 0.0 }, { HostReport::tempo, std::numeric_limits<double>::quiet_NaN() }
     };
 
     for (const int numChannels : { 2, 1 })

@@ -42,9 +42,9 @@ namespace
     enum class Automation
     {
         none,
-        parameters,                // random parameter values between blocks
-        parametersAndHostTempo,    // the same, and the host tempo moves as well
-        hostile                    // also non-finite samples, tempos and parameter values
+        parameters,             // random parameter values between blocks
+        parametersAndHostTempo, // the same, and the host tempo moves as well
+        hostile                 // also non-finite samples, tempos and parameter values
     };
 
     constexpr float allowedDifference = 1.0e-5f;
@@ -56,16 +56,16 @@ namespace
     // and what must agree is what a listener hears: each channel's level.
     enum class Tolerance
     {
-        sampleForSample,  // no sample further than allowedDifference from the reference
-        sameLevel         // each channel's RMS level within allowedLevelDifferenceDb
+        sampleForSample, // no sample further than allowedDifference from the reference
+        sameLevel        // each channel's RMS level within allowedLevelDifferenceDb
     };
 
     constexpr float allowedLevelDifferenceDb = 0.1f;
 
     enum class Signal
     {
-        testPattern,    // an impulse, noise bursts, a sine and silences
-        pluckedPhrase   // notes played for half the length, then the loop rings on its own
+        testPattern,  // an impulse, noise bursts, a sine and silences
+        pluckedPhrase // notes played for half the length, then the loop rings on its own
     };
 
     struct Scenario
@@ -74,9 +74,16 @@ namespace
                   std::vector<Setting> initialSettings = {}, std::optional<double> tempo = std::nullopt,
                   Automation automationKind = Automation::none, double length = 2.5, Signal signalKind = Signal::testPattern,
                   Tolerance toleranceKind = Tolerance::sampleForSample)
-            : name (scenarioName), sampleRate (rate), blockSize (block), numChannels (channels),
-              settings (std::move (initialSettings)), hostTempo (tempo), automation (automationKind), seconds (length),
-              signal (signalKind), tolerance (toleranceKind)
+            : name (scenarioName),
+              sampleRate (rate),
+              blockSize (block),
+              numChannels (channels),
+              settings (std::move (initialSettings)),
+              hostTempo (tempo),
+              automation (automationKind),
+              seconds (length),
+              signal (signalKind),
+              tolerance (toleranceKind)
         {
         }
 
@@ -98,8 +105,7 @@ namespace
     }
 
     const std::vector<Setting> everythingOn {
-        { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f },
-        { "duckDepth", 1.0f }, { "width", 1.0f }, { "sync", 1.0f }
+        { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "duckDepth", 1.0f }, { "width", 1.0f }, { "sync", 1.0f }
     };
 
     std::vector<Setting> with (std::vector<Setting> settings, std::initializer_list<Setting> more)
@@ -143,9 +149,7 @@ namespace
         if (scenario.automation == Automation::hostile)
         {
             for (int n = at (0.35); n < numSamples; n += 997)
-                input.setSample (n % scenario.numChannels, n, n % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                              : (n % 3 == 1 ? std::numeric_limits<float>::infinity()
-                                                                            : -std::numeric_limits<float>::infinity()));
+                input.setSample (n % scenario.numChannels, n, n % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (n % 3 == 1 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity()));
         }
 
         return input;
@@ -354,10 +358,10 @@ namespace
     std::string describe (const Difference& difference, int blockSize)
     {
         return "largest difference " + formatSample (difference.size) + " at channel " + std::to_string (difference.channel)
-             + ", sample " + std::to_string (difference.sample)
-             + " (block " + std::to_string (difference.sample / blockSize)
-             + ", frame " + std::to_string (difference.sample % blockSize) + "): processor "
-             + formatSample (difference.processor) + ", reference " + formatSample (difference.reference);
+               + ", sample " + std::to_string (difference.sample)
+               + " (block " + std::to_string (difference.sample / blockSize)
+               + ", frame " + std::to_string (difference.sample % blockSize) + "): processor "
+               + formatSample (difference.processor) + ", reference " + formatSample (difference.reference);
     }
 
     // The input with its first sound moved one float step away from zero.
@@ -390,8 +394,7 @@ namespace
         for (int start = 0; start < input.getNumSamples(); start += scenario.blockSize)
         {
             const auto length = std::min (scenario.blockSize, input.getNumSamples() - start);
-            const auto block = [&] (juce::AudioBuffer<float>& whole)
-            {
+            const auto block = [&] (juce::AudioBuffer<float>& whole) {
                 return juce::AudioBuffer<float> (whole.getArrayOfWritePointers(), scenario.numChannels, start, length);
             };
 
@@ -423,7 +426,8 @@ namespace
         return largest;
     }
 
-    class ReferenceEquivalence : public ::testing::TestWithParam<Scenario> {};
+    class ReferenceEquivalence : public ::testing::TestWithParam<Scenario>
+    {};
 
     TEST_P (ReferenceEquivalence, ProcessorOutputStaysWithinAHundredthOfAThousandthOfTheReference)
     {
@@ -484,11 +488,8 @@ namespace
             { "NonFiniteInput", 48000.0, 512, 2, everythingOn, 120.0, Automation::hostile },
             { "NonFiniteInputMono", 44100.0, 37, 1, {}, std::nullopt, Automation::hostile },
             // Twenty seconds at the edge of self-oscillation, where any difference would build up pass after pass.
-            { "LongPhraseFeedback099EverythingOn", 48000.0, 512, 2,
-              { { "feedback", 0.99f }, { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "width", 1.0f } },
-              std::nullopt, Automation::none, 20.0, Signal::pluckedPhrase, Tolerance::sameLevel },
-            { "LongPhraseFeedback099Defaults", 48000.0, 512, 2, { { "feedback", 0.99f } },
-              std::nullopt, Automation::none, 20.0, Signal::pluckedPhrase, Tolerance::sameLevel },
+            { "LongPhraseFeedback099EverythingOn", 48000.0, 512, 2, { { "feedback", 0.99f }, { "grit", 1.0f }, { "diffusion", 1.0f }, { "wowDepth", 1.0f }, { "width", 1.0f } }, std::nullopt, Automation::none, 20.0, Signal::pluckedPhrase, Tolerance::sameLevel },
+            { "LongPhraseFeedback099Defaults", 48000.0, 512, 2, { { "feedback", 0.99f } }, std::nullopt, Automation::none, 20.0, Signal::pluckedPhrase, Tolerance::sameLevel },
         };
     }
 

@@ -41,9 +41,15 @@ TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
 
 TEST (SignalStageGrit, ShapesTheTapByAmount)
 {
-    const struct { float y, amount, expected; } cases[] {
-        { 0.5f, 1.0f, 0.798633f }, { -0.5f, 1.0f, -0.663674f }, { 0.2f, 0.41f, 0.403176f },
-        { -1.0f, 0.5f, -0.840972f }, { 1.0f, 0.5f, 0.939340f },
+    const struct
+    {
+        float y, amount, expected;
+    } cases[] {
+        { 0.5f, 1.0f, 0.798633f },
+        { -0.5f, 1.0f, -0.663674f },
+        { 0.2f, 0.41f, 0.403176f },
+        { -1.0f, 0.5f, -0.840972f },
+        { 1.0f, 0.5f, 0.939340f },
     };
 
     for (const auto& c : cases)
@@ -70,7 +76,11 @@ TEST (SignalStageCutoff, DelayFactorRunsFromOneToThirtyFivePercent)
 
 TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
 {
-    const struct { const char* what; float delayMs, cutoff, grit, envelope, expected; } cases[] {
+    const struct
+    {
+        const char* what;
+        float delayMs, cutoff, grit, envelope, expected;
+    } cases[] {
         { "static", 0.1f, 1000.0f, 0.0f, 0.0f, 1000.0f },
         { "longest delay", 8000.0f, 1000.0f, 0.0f, 0.0f, 350.0f },
         { "full grit", 0.1f, 1000.0f, 1.0f, 0.0f, 700.0f },
@@ -98,9 +108,14 @@ TEST (SignalStageCutoff, StaysBelowHalfTheSampleRateWhereTheFullBandWouldNot)
 //==============================================================================
 TEST (SignalStageDamping, CoefficientFollowsTheCornerAndIsClamped)
 {
-    const struct { float dampingHz, sampleRate, expected; } cases[] {
-        { 20000.0f, 48000.0f, 0.072949f }, { 200.0f, 48000.0f, 0.974160f },
-        { 200.0f, 192000.0f, 0.99f }, { 20000.0f, 22050.0f, 0.01f },
+    const struct
+    {
+        float dampingHz, sampleRate, expected;
+    } cases[] {
+        { 20000.0f, 48000.0f, 0.072949f },
+        { 200.0f, 48000.0f, 0.974160f },
+        { 200.0f, 192000.0f, 0.99f },
+        { 20000.0f, 22050.0f, 0.01f },
     };
 
     for (const auto& c : cases)
@@ -161,8 +176,14 @@ TEST (SignalStageOutput, LimiterNeverReachesFullScale)
 TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
 {
     const float minusTenDecibels = juce::Decibels::decibelsToGain (-10.0f);
-    const struct { float depth, expectedGain, expectedDecibels; } cases[] {
-        { 1.0f, 0.112202f, -19.0f }, { 0.5f, 0.149250f, -16.5217f }, { 0.25f, 0.286512f, -10.8571f }, { 0.0f, 1.0f, 0.0f },
+    const struct
+    {
+        float depth, expectedGain, expectedDecibels;
+    } cases[] {
+        { 1.0f, 0.112202f, -19.0f },
+        { 0.5f, 0.149250f, -16.5217f },
+        { 0.25f, 0.286512f, -10.8571f },
+        { 0.0f, 1.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -205,9 +226,16 @@ TEST (SignalStageDrift, RandomWalkStaysInsideTheUnitInterval)
 TEST (SignalStageWow, DepthIsTheSmallestOfItsThreeLimits)
 {
     // At a quarter of the main cycle with the sway at its peak the displacement is the full limit.
-    const struct { float tapDistance, depthLimit, expected; } cases[] {
-        { 48000.0f, 150.0f, 150.0f }, { 48000.0f, 22.5f, 22.5f }, { 10.0f, 150.0f, 8.0f },
-        { 100.0f, 60.0f, 60.0f }, { 4.8f, 150.0f, 3.84f }, { 1000.0f, 0.0f, 0.0f },
+    const struct
+    {
+        float tapDistance, depthLimit, expected;
+    } cases[] {
+        { 48000.0f, 150.0f, 150.0f },
+        { 48000.0f, 22.5f, 22.5f },
+        { 10.0f, 150.0f, 8.0f },
+        { 100.0f, 60.0f, 60.0f },
+        { 4.8f, 150.0f, 3.84f },
+        { 1000.0f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -229,8 +257,16 @@ TEST (SignalStageWow, PhaseWrapsBelowOne)
 //==============================================================================
 TEST (SignalStageDelayLine, ReadPositionIsWrappedIntoTheLine)
 {
-    const struct { float position, expected; } cases[] {
-        { -1.0f, 9.0f }, { -25.5f, 4.5f }, { 10.0f, 0.0f }, { 23.25f, 3.25f }, { -1.0e-9f, 0.0f }, { 3.0f, 3.0f },
+    const struct
+    {
+        float position, expected;
+    } cases[] {
+        { -1.0f, 9.0f },
+        { -25.5f, 4.5f },
+        { 10.0f, 0.0f },
+        { 23.25f, 3.25f },
+        { -1.0e-9f, 0.0f },
+        { 3.0f, 3.0f },
     };
 
     for (const auto& c : cases)

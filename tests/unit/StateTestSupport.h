@@ -145,7 +145,11 @@ namespace StateTestSupport
     public:
         // A user who has never run the plug-in has no preset folder, so the first instance
         // writes the factory presets into the one it creates; one who has may have emptied it.
-        enum class PresetFolder { none, empty };
+        enum class PresetFolder
+        {
+            none,
+            empty
+        };
 
         explicit ScopedFreshHome (PresetFolder presetFolder = PresetFolder::none)
         {
@@ -157,8 +161,8 @@ namespace StateTestSupport
                 previousValues.push_back (previous != nullptr ? std::optional<std::string> (previous) : std::nullopt);
 
                 const auto path = juce::String (variable) == "HOME"
-                                    ? home
-                                    : home.getChildFile (juce::String (variable).toLowerCase());
+                                      ? home
+                                      : home.getChildFile (juce::String (variable).toLowerCase());
                 path.createDirectory();
                 setenv (variable, path.getFullPathName().toRawUTF8(), 1);
             }
@@ -184,7 +188,7 @@ namespace StateTestSupport
 
         // Where the plug-in keeps its presets and its settings file when nothing else is chosen.
         juce::File defaultPresetFolder() const { return home.getChildFile (".config/Fernhollow/Brackwater/Presets"); }
-        juce::File settingsFile() const       { return home.getChildFile ("Fernhollow/Brackwater.settings"); }
+        juce::File settingsFile() const { return home.getChildFile ("Fernhollow/Brackwater.settings"); }
 
     private:
         static inline const std::array<const char*, 5> variables {

@@ -95,8 +95,7 @@ TEST (StateBlob, RejectedBlobsChangeNothing)
     const auto valid = stateOf (other);
     const auto validSize = (int) valid.getSize();
 
-    const auto withHeaderInt = [&valid] (size_t offset, juce::uint32 value)
-    {
+    const auto withHeaderInt = [&valid] (size_t offset, juce::uint32 value) {
         auto copy = valid;
         const auto littleEndian = juce::ByteOrder::swapIfBigEndian (value);
         copy.copyFrom (&littleEndian, (int) offset, sizeof (littleEndian));
@@ -123,7 +122,8 @@ TEST (StateBlob, RejectedBlobsChangeNothing)
         { "unbalanced XML", blobAround ("<PARAMETERS><PARAM id=\"feedback\" value=\"0.9\"></PARAMETERS>"), std::nullopt },
         { "another root element",
           blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OTHERPLUGIN metaLoadedPresetName=\"Theirs\">"
-                      "<PARAM id=\"feedback\" value=\"0.9\"/></OTHERPLUGIN>"), std::nullopt },
+                      "<PARAM id=\"feedback\" value=\"0.9\"/></OTHERPLUGIN>"),
+          std::nullopt },
     };
 
     for (int size = 1; size <= headerSize; ++size)
@@ -304,13 +304,13 @@ TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)
     };
 
     const RangeCase cases[] {
-        { ParameterIds::feedback,    "7",      0.99f },
-        { ParameterIds::feedback,    "-1",     0.0f },
-        { ParameterIds::delayTime,   "-3",     0.1f },
-        { ParameterIds::delayTime,   "1e300",  8000.0f },
-        { ParameterIds::bpm,         "0",      40.0f },
-        { ParameterIds::subdivision, "40",     13.0f },
-        { ParameterIds::sync,        "-2",     0.0f },
+        { ParameterIds::feedback, "7", 0.99f },
+        { ParameterIds::feedback, "-1", 0.0f },
+        { ParameterIds::delayTime, "-3", 0.1f },
+        { ParameterIds::delayTime, "1e300", 8000.0f },
+        { ParameterIds::bpm, "0", 40.0f },
+        { ParameterIds::subdivision, "40", 13.0f },
+        { ParameterIds::sync, "-2", 0.0f },
     };
 
     for (const auto& rangeCase : cases)
