@@ -67,7 +67,7 @@ BrackwaterAudioProcessor::BrackwaterAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, StateDocument::rootType, createParameterLayout()),
-      presetLibrary (apvts, "Brackwater", "Fernhollow", presetFileExtension)
+      presetLibrary (apvts, presetProductName, presetCompanyName, presetFileExtension)
 {
     for (size_t i = 0; i < parameters.size(); ++i)
     {
@@ -214,7 +214,7 @@ BrackwaterAudioProcessor::BlockParameters BrackwaterAudioProcessor::readBlockPar
     return b;
 }
 
-float BrackwaterAudioProcessor::syncedDelayTime (const BlockParameters& p) const noexcept
+float BrackwaterAudioProcessor::syncedDelayTime (const BlockParameters& p) noexcept
 {
     float tempo = p[P::bpm];
     bool hostGaveTempo = false;

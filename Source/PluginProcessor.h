@@ -134,7 +134,7 @@ private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     BlockParameters readBlockParameters() noexcept;
-    float syncedDelayTime (const BlockParameters& parameters) const noexcept;
+    float syncedDelayTime (const BlockParameters& parameters) noexcept;
     void setSmootherTargets (const BlockParameters& parameters, float delayTimeTarget) noexcept;
     BlockCoefficients computeBlockCoefficients (const BlockParameters& parameters) const noexcept;
     SmoothedFrame advanceSmoothers() noexcept;
@@ -163,7 +163,8 @@ private:
     void resetLoop() noexcept;
     void resetSmoothers (double sampleRate);
 
-    mutable std::atomic<bool> tempoFromHost { false };
+    // Written by the audio thread each synced block, read by the editor.
+    std::atomic<bool> tempoFromHost { false };
 
     // Everything one channel of the loop carries from frame to frame.
     struct ChannelState

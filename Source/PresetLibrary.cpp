@@ -97,10 +97,7 @@ PresetLibrary::~PresetLibrary()
 
 juce::File PresetLibrary::defaultPresetFolder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (companyName)
-        .getChildFile (productName)
-        .getChildFile ("Presets");
+    return defaultPresetFolderFor (companyName, productName);
 }
 
 juce::PropertiesFile::Options PresetLibrary::settingsOptions() const

@@ -8,6 +8,20 @@
 // Every preset file ends in this, on disk, in the dialogs and in the list.
 inline constexpr const char* presetFileExtension = ".bw";
 
+// The folder names Brackwater's presets and settings are kept under.
+inline constexpr const char* presetProductName = "Brackwater";
+inline constexpr const char* presetCompanyName = "Fernhollow";
+
+// Where a product keeps its presets until the user chooses another folder. Header-only, so
+// that the render tool finds the same folder without the plug-in's code.
+inline juce::File defaultPresetFolderFor (const juce::String& companyName, const juce::String& productName)
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (companyName)
+        .getChildFile (productName)
+        .getChildFile ("Presets");
+}
+
 // The user's presets: files of one folder, listed, stepped through, loaded and saved, and
 // the folder remembered between runs in a small settings file. It also holds the name of
 // the preset that was loaded or saved last, which the host state carries.

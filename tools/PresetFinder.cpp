@@ -1,25 +1,18 @@
 #include "PresetFinder.h"
 
 #include "HostError.h"
-
-namespace
-{
-    const juce::String presetExtension { ".bw" };
-}
+#include "PresetLibrary.h"
 
 namespace PresetFinder
 {
     juce::File presetFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("Fernhollow")
-            .getChildFile ("Brackwater")
-            .getChildFile ("Presets");
+        return defaultPresetFolderFor (presetCompanyName, presetProductName);
     }
 
     juce::Array<juce::File> allPresets()
     {
-        auto presets = presetFolder().findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+        auto presets = presetFolder().findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension);
         presets.sort();
         return presets;
     }
@@ -31,8 +24,8 @@ namespace PresetFinder
         if (asPath.existsAsFile())
             return asPath;
 
-        const auto name = nameOrPath.endsWithIgnoreCase (presetExtension) ? nameOrPath.dropLastCharacters (presetExtension.length())
-                                                                          : nameOrPath;
+        const juce::String extension (presetFileExtension);
+        const auto name = nameOrPath.endsWithIgnoreCase (extension) ? nameOrPath.dropLastCharacters (extension.length()) : nameOrPath;
         juce::StringArray names;
 
         for (const auto& preset : allPresets())
