@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 #include "StateDocument.h"
+#include "StrictXmlReader.h"
 
 namespace
 {
@@ -55,7 +56,7 @@ bool FactoryPresetList::load (const juce::String& name, juce::AudioProcessorValu
         if (preset.name != name)
             continue;
 
-        const auto document = juce::parseXML (juce::String::fromUTF8 (preset.data, preset.size));
+        const auto document = StrictXmlReader::parse (preset.data, (size_t) preset.size).document;
 
         if (document == nullptr || ! StateDocument::restore (state, *document))
             return false;

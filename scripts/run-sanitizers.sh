@@ -1,38 +1,25 @@
 #!/usr/bin/env bash
-# Runs the unit tests under AddressSanitizer with UndefinedBehaviorSanitizer (every test)
-# and under ThreadSanitizer (the tests that run threads against each other). Each
-# configuration has its own build tree, built with the project's usual compiler through
-# scripts/build.sh.
+# Runs every unit test under AddressSanitizer with UndefinedBehaviorSanitizer, and the tests
+# that run threads against each other under ThreadSanitizer. Each sanitizer has its own build
+# tree (scripts/lib/sanitizer-trees.sh), built through scripts/build.sh.
 #   scripts/run-sanitizers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-tsan_test_filter='PresetConcurrency*:ConformanceThreading*'
-
-configure_args=(
-    -DCMAKE_C_COMPILER=gcc
-    -DCMAKE_CXX_COMPILER=g++
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DBRACKWATER_BUILD_TESTS=ON)
+source scripts/lib/packages.sh
+source scripts/lib/timing.sh
+source scripts/lib/sanitizer-trees.sh
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-timed()
-{
-    local label=$1; shift
-    local start=$SECONDS
-    "$@"
-    echo "sanitizers: $label took $((SECONDS - start)) s"
-}
+install_missing_packages "${build_packages[@]}" "${fuzz_packages[@]}"
 
-timed "address+undefined build" \
-    scripts/build.sh build-asan "${configure_args[@]}" -DBRACKWATER_SANITIZE=address,undefined -- brackwater_tests
-timed "address+undefined unit tests" build-asan/tests/brackwater_tests
+timed "address+undefined build" build_asan_tree brackwater_tests brackwater_concurrency_tests
+timed "address+undefined unit tests" "$asan_tree/tests/brackwater_tests"
+timed "address+undefined concurrency tests" "$asan_tree/tests/brackwater_concurrency_tests"
 
-timed "thread build" \
-    scripts/build.sh build-tsan "${configure_args[@]}" -DBRACKWATER_SANITIZE=thread -- brackwater_tests
-timed "thread concurrency tests" build-tsan/tests/brackwater_tests --gtest_filter="$tsan_test_filter"
+timed "thread build" build_tsan_tree brackwater_concurrency_tests
+timed "thread concurrency tests" "$tsan_tree/tests/brackwater_concurrency_tests"
 
 echo "sanitizers: all runs clean"

@@ -7,11 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/timing.sh
 source scripts/lib/virtual-display.sh
 
-install_missing_packages "${test_packages[@]}"
+started=$SECONDS
+timed "packages" install_missing_packages "${test_packages[@]}"
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKWATER_BUILD_TESTS=ON
+timed "main build" scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRACKWATER_BUILD_TESTS=ON
 
 start_virtual_display
 trap stop_virtual_display EXIT
@@ -20,7 +22,7 @@ passed=0
 failed=0
 
 ctest_log=$(mktemp /tmp/brackwater-ctest-XXXXXX)
-ctest --test-dir build --output-on-failure 2>&1 | tee "$ctest_log" || true
+timed "ctest suite" ctest --test-dir build --output-on-failure 2>&1 | tee "$ctest_log" || true
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" || true)
 rm -f "$ctest_log"
 if [ -n "$summary" ]; then
@@ -35,7 +37,7 @@ fi
 
 for stage in check-format run-sanitizers run-fuzzers; do
     echo "=== scripts/$stage.sh"
-    if bash "scripts/$stage.sh"; then
+    if timed "$stage" bash "scripts/$stage.sh"; then
         passed=$((passed + 1))
     else
         echo "scripts/$stage.sh failed"
@@ -43,5 +45,6 @@ for stage in check-format run-sanitizers run-fuzzers; do
     fi
 done
 
+echo "timing: the whole test command took $((SECONDS - started)) s"
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -3,6 +3,7 @@
 #include "ComponentState.h"
 #include "HostError.h"
 #include "ParameterValues.h"
+#include "StrictXmlReader.h"
 
 #include <cmath>
 
@@ -15,12 +16,12 @@ namespace
         if (! presetFile.existsAsFile())
             throw HostError ("no preset file at " + path);
 
-        auto document = juce::parseXML (presetFile);
+        auto [document, problem] = StrictXmlReader::readFile (presetFile);
 
         if (document == nullptr)
-            throw HostError (path + " is not an XML document");
+            throw HostError (path + " is damaged or not a preset: " + problem);
 
-        return document;
+        return std::move (document);
     }
 
     std::unique_ptr<juce::XmlElement> stateDocument (juce::AudioPluginInstance& plugin)

@@ -28,6 +28,7 @@ protected:
         ASSERT_TRUE (file ("corrupt.wav").replaceWithText ("RIFF but nothing like a WAV file"));
         WavFixtures::write (file ("three.wav"), AudioChecks::impulse (3, 480), 48000.0);
         ASSERT_TRUE (file ("not-xml.bw").replaceWithText ("<PARAMETERS><PARAM id="));
+        ASSERT_TRUE (file ("hang.bw").replaceWithText ("<PARAMETERS><?a?>x</PARAMETERS>"));
         ASSERT_TRUE (file ("foreign.bw").replaceWithText ("<?xml version=\"1.0\"?>\n<OTHERPLUGIN volume=\"3\"/>\n"));
 
         const auto brokenBinary = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "module_that_does_not_load", { "--plugin", "{folder}/Broken.vst3", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
         ErrorCase { "wav_as_module", { "--plugin", "{in}", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
         ErrorCase { "missing_preset", { "--plugin", "{plugin}", "--preset", "{folder}/missing.bw", "{in}", "{out}" }, renderFailed, "no preset file" },
-        ErrorCase { "preset_not_xml", { "--plugin", "{plugin}", "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "not an XML document" },
+        ErrorCase { "preset_not_xml", { "--plugin", "{plugin}", "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "is damaged or not a preset: expected a quoted attribute value at byte 22" },
+        ErrorCase { "preset_that_hung_the_xml_reader", { "--plugin", "{plugin}", "--preset", "{folder}/hang.bw", "{in}", "{out}" }, renderFailed, "a processing instruction inside an element" },
         ErrorCase { "foreign_preset", { "--plugin", "{plugin}", "--preset", "{folder}/foreign.bw", "{in}", "{out}" }, renderFailed, "not a preset of this plug-in" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 

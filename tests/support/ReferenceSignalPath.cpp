@@ -105,7 +105,7 @@ ReferenceSignalPath::BlockValues ReferenceSignalPath::readBlockValues()
     v.hpCutoff = readClamped (hpCutoff, 20.0f, 8000.0f);
     v.release = readClamped (release, 0.001f, 2.0f);
     v.duckDepth = readClamped (duckDepth, 0.0f, 1.0f);
-    v.sync = readParameter (sync) > 0.5f;
+    v.sync = readParameter (tempoSync) > 0.5f;
     // Clamping before rounding gives the same index as rounding first, without
     // converting a huge value to int.
     v.subdivision = (int) std::round (readClamped (subdivision, 0.0f, 13.0f));

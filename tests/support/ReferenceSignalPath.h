@@ -40,7 +40,7 @@ private:
         hpCutoff,
         release,
         duckDepth,
-        sync,
+        tempoSync,
         subdivision,
         bpm,
         wowDepth,

@@ -330,7 +330,7 @@ TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)
 }
 
 //==============================================================================
-TEST (StateDocumentReading, HostileTextIsRefusedBeforeItIsParsed)
+TEST (StateDocumentReading, HostileTextIsRefused)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("hostile", ".bw");
 
