@@ -339,8 +339,8 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
                                                                      &presetFolderButton, &presetNameLabel })
         addAndMakeVisible (component);
 
-    prevPresetButton.onClick = [this] { performStep ([this] { processor.presetLibrary.loadPreviousPreset(); }); };
-    nextPresetButton.onClick = [this] { performStep ([this] { processor.presetLibrary.loadNextPreset(); }); };
+    prevPresetButton.onClick = [this] { stepThroughPresets (false); };
+    nextPresetButton.onClick = [this] { stepThroughPresets (true); };
     savePresetButton.onClick = [this] { openSaveDialog(); };
     presetFolderButton.onClick = [this] { openFolderDialog(); };
 
@@ -596,6 +596,32 @@ void BrackwaterAudioProcessorEditor::refreshPresetBar()
     presetNameLabel.setText (library.getCurrentPresetName(), juce::dontSendNotification);
 }
 
+void BrackwaterAudioProcessorEditor::stepThroughPresets (bool forwards)
+{
+    auto& library = processor.presetLibrary;
+    auto loaded = true;
+    performStep ([&] { loaded = forwards ? library.loadNextPreset() : library.loadPreviousPreset(); });
+
+    // A failed step still moves the library onto the file it tried, so the next one goes past it.
+    if (! loaded && ! library.getPresetNames().isEmpty())
+        showDamagedPreset (library.getPresetNames()[library.getCurrentIndex()]);
+}
+
+void BrackwaterAudioProcessorEditor::loadUserPreset (const juce::String& name)
+{
+    auto& library = processor.presetLibrary;
+    auto loaded = true;
+    performStep ([&] { loaded = library.loadPreset (library.getPresetNames().indexOf (name)); });
+
+    if (! loaded)
+        showDamagedPreset (name);
+}
+
+void BrackwaterAudioProcessorEditor::showDamagedPreset (const juce::String& name)
+{
+    presetNameLabel.setText (name + " is damaged; settings kept", juce::dontSendNotification);
+}
+
 juce::File BrackwaterAudioProcessorEditor::proposedPresetFile() const
 {
     auto name = processor.presetLibrary.getCurrentPresetName();
@@ -803,10 +829,7 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
 
     for (const auto& name : userPresets)
         menu.addItem (name, true, name == current, whileOpen (*this, [name] (BrackwaterAudioProcessorEditor& e) {
-                          e.performStep ([&e, name] {
-                              auto& presets = e.processor.presetLibrary;
-                              presets.loadPreset (presets.getPresetNames().indexOf (name));
-                          });
+                          e.loadUserPreset (name);
                       }));
 
     return menu;

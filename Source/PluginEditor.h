@@ -124,6 +124,13 @@ private:
     void refreshDelayTimeReadout();
 
     void refreshPresetBar();
+
+    // Each loads one of the user's presets as one undo step. A file that cannot be read leaves
+    // the settings as they were, and the preset bar names it as damaged until the next change.
+    void stepThroughPresets (bool forwards);
+    void loadUserPreset (const juce::String& name);
+    void showDamagedPreset (const juce::String& name);
+
     void openSaveDialog();
     void openFolderDialog();
     juce::File proposedPresetFile() const;

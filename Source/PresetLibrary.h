@@ -59,6 +59,9 @@ public:
     void setSetting (const juce::String& key, const juce::String& value);
     const juce::StringArray getPresetNames() const;
 
+    // Where in the list the last step or load left the library (-1 while the list is empty).
+    int getCurrentIndex() const { return currentIndex; }
+
 private:
     juce::File defaultPresetFolder() const;
     juce::PropertiesFile::Options settingsOptions() const;

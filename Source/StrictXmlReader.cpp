@@ -188,7 +188,7 @@ namespace
             position = found + std::strlen (terminator);
         }
 
-        std::string readName()
+        juce::String readName()
         {
             const auto* nameStart = position;
 
@@ -201,7 +201,7 @@ namespace
             if ((std::size_t) (position - nameStart) > StrictXmlReader::longestName)
                 refuseAt (nameStart, "a name longer than " + std::to_string (StrictXmlReader::longestName) + " bytes");
 
-            return { nameStart, position };
+            return { juce::CharPointer_UTF8 (nameStart), juce::CharPointer_UTF8 (position) };
         }
 
         // The XML declaration is one of these, and a state document has no other. Inside an
@@ -351,7 +351,7 @@ namespace
                 const auto value = readAttributeValue();
 
                 if (element.hasAttribute (name))
-                    refuseAt (nameStart, "the attribute " + name + " twice on one element");
+                    refuseAt (nameStart, "the attribute " + name.toStdString() + " twice on one element");
 
                 element.setAttribute (juce::Identifier (name), juce::String::fromUTF8 (value.data(), (int) value.size()));
             }
@@ -367,7 +367,7 @@ namespace
             if ((int) open.size() == StrictXmlReader::deepestNesting)
                 refuseAt (tagStart, "elements nested deeper than " + std::to_string (StrictXmlReader::deepestNesting));
 
-            auto element = std::make_unique<juce::XmlElement> (juce::String (readName()));
+            auto element = std::make_unique<juce::XmlElement> (readName());
             readAttributes (*element);
 
             const bool empty = position < end && *position == '/';
@@ -402,8 +402,8 @@ namespace
             skipWhiteSpace();
             expect ('>', "'>' at the end of an end tag");
 
-            if (open.back().element->getTagName() != juce::String (name))
-                refuseAt (tagStart, "</" + name + "> closing <" + open.back().element->getTagName().toStdString() + ">");
+            if (open.back().element->getTagName() != name)
+                refuseAt (tagStart, "</" + name.toStdString() + "> closing <" + open.back().element->getTagName().toStdString() + ">");
 
             close();
         }

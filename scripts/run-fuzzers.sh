@@ -5,14 +5,14 @@
 # for a fixed number of executions from a fixed seed, so that one commit gives one result on
 # every run; a fixed time would stop at another input on a faster or busier machine.
 # Exploration with random seeds is scripts/fuzz-long.sh.
-#   scripts/run-fuzzers.sh [executions per target]      (default 30000, about a minute each)
+#   scripts/run-fuzzers.sh [executions per target]      (default 40000, about a minute each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 source scripts/lib/timing.sh
 source scripts/lib/fuzzing.sh
 
-executions_per_target=${1:-30000}
+executions_per_target=${1:-40000}
 fixed_seed=1
 work_dir=$asan_tree/fuzz-run
 

@@ -1,27 +1,21 @@
 # Sourced by run-sanitizers.sh and (through fuzzing.sh) by run-fuzzers.sh and fuzz-long.sh: the
-# two sanitizer build trees and how each is configured.
+# two sanitizer build trees and how each is configured. Both are built with clang: libFuzzer is
+# clang's, and clang builds an instrumented JUCE in about half the time gcc takes.
+sanitizer_tree_args=(
+    -DCMAKE_C_COMPILER=clang-14
+    -DCMAKE_CXX_COMPILER=clang++-14
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DBRACKWATER_BUILD_TESTS=ON)
 
-# AddressSanitizer with UndefinedBehaviorSanitizer, built with clang so that libFuzzer's targets
-# are built in the same tree as the unit tests, on one compile of JUCE. Only the plug-in's own
-# code carries the fuzzers' coverage instrumentation.
+# AddressSanitizer with UndefinedBehaviorSanitizer. The fuzz targets are built in the same tree
+# as the unit tests, on one compile of JUCE; only the plug-in's own code carries the fuzzers'
+# coverage instrumentation.
 asan_tree=build-asan
-asan_configure_args=(
-    -DCMAKE_C_COMPILER=clang-14
-    -DCMAKE_CXX_COMPILER=clang++-14
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DBRACKWATER_BUILD_TESTS=ON
-    -DBRACKWATER_SANITIZE=address,undefined
-    -DBRACKWATER_FUZZ=ON)
+asan_configure_args=("${sanitizer_tree_args[@]}" -DBRACKWATER_SANITIZE=address,undefined -DBRACKWATER_FUZZ=ON)
 
-# ThreadSanitizer, for the one test program whose tests race threads against each other; clang
-# builds it in about half the time gcc takes.
+# ThreadSanitizer, for the one test program whose tests race threads against each other.
 tsan_tree=build-tsan
-tsan_configure_args=(
-    -DCMAKE_C_COMPILER=clang-14
-    -DCMAKE_CXX_COMPILER=clang++-14
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DBRACKWATER_BUILD_TESTS=ON
-    -DBRACKWATER_SANITIZE=thread)
+tsan_configure_args=("${sanitizer_tree_args[@]}" -DBRACKWATER_SANITIZE=thread)
 
 # build_asan_tree TARGET...
 build_asan_tree()

@@ -151,3 +151,31 @@ TEST_F (EditorPresetMenu, UserPresetsLoadAndTheArrowsKeepSteppingThroughTheFolde
     EXPECT_EQ (Access::presetNameLabel (e).getText(), "Charlie");
     EXPECT_NEAR (parameter (ParameterIds::feedback), 0.3f, 1.0e-4f);
 }
+
+TEST_F (EditorPresetMenu, ADamagedPresetKeepsTheSettingsAndTheBarNamesIt)
+{
+    removeUserPresets();
+    savePreset ("Alpha", 0.1f);
+    savePreset ("Charlie", 0.3f);
+    // Once enough to freeze the whole host: an instruction inside the root, then text.
+    ASSERT_TRUE (userFolder().getChildFile ("Broken.bw").replaceWithText ("<PARAMETERS><?a?>x</PARAMETERS>"));
+    auto& e = openEditor();
+    const auto damagedNotice = "Broken is damaged; settings kept";
+
+    chooseMenuItem (Access::presetMenu (e), "Alpha");
+    chooseMenuItem (Access::presetMenu (e), "Broken");
+    EXPECT_EQ (Access::presetNameLabel (e).getText(), damagedNotice);
+    EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Alpha");
+    EXPECT_NEAR (parameter (ParameterIds::feedback), 0.1f, 1.0e-4f);
+
+    // The arrows meet it too, and the next step goes past it.
+    Access::nextPresetButton (e).triggerClick();
+    dispatchPendingMessages();
+    EXPECT_EQ (Access::presetNameLabel (e).getText(), damagedNotice);
+    EXPECT_NEAR (parameter (ParameterIds::feedback), 0.1f, 1.0e-4f);
+
+    Access::nextPresetButton (e).triggerClick();
+    dispatchPendingMessages();
+    EXPECT_EQ (Access::presetNameLabel (e).getText(), "Charlie");
+    EXPECT_NEAR (parameter (ParameterIds::feedback), 0.3f, 1.0e-4f);
+}

@@ -4,6 +4,7 @@
 // other test is affected: without the thread-local flag the replacements just forward.
 
 #include "AudioTestSupport.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,13 @@
 #include <new>
 #include <shared_mutex>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(BRACKWATER_ADDRESS_SANITIZER) || defined(BRACKWATER_THREAD_SANITIZER)
  #define BRACKWATER_REPLACES_MALLOC 0
 #else
  #define BRACKWATER_REPLACES_MALLOC 1
 #endif
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(BRACKWATER_THREAD_SANITIZER)
  #define BRACKWATER_INTERCEPTS_LOCKS 0 // the thread sanitizer must see every lock itself
 #else
  #define BRACKWATER_INTERCEPTS_LOCKS 1

@@ -6,10 +6,11 @@
 // Allocation and pthread locking calls are counted by the real-time safety test.
 
 #include "AudioTestSupport.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
-#if ! defined(__SANITIZE_THREAD__) // the thread sanitizer must see every wait and sleep itself
+#if ! defined(BRACKWATER_THREAD_SANITIZER) // the thread sanitizer must see every wait and sleep itself
 
  #include <dlfcn.h>
  #include <fcntl.h>
