@@ -268,12 +268,14 @@ namespace
                 }
             }
 
-            const bool hex = name.size() > 2 && name[0] == '#' && name[1] == 'x';
-            const bool decimal = name.size() > 1 && name[0] == '#' && ! hex;
-            const auto digits = name.substr (hex ? 2 : 1);
+            // "&#x...;" or "&#...;" with at least one digit; the window above keeps it to 8 digits.
+            const bool hex = name.rfind ("#x", 0) == 0;
+            const bool decimal = ! hex && name.rfind ("#", 0) == 0;
+            const auto digits = hex ? name.substr (2) : decimal ? name.substr (1)
+                                                                : std::string();
             const auto isDigit = [hex] (char c) { return hex ? std::isxdigit ((unsigned char) c) != 0 : (c >= '0' && c <= '9'); };
 
-            if (! (hex || decimal) || ! std::all_of (digits.begin(), digits.end(), isDigit))
+            if (digits.empty() || ! std::all_of (digits.begin(), digits.end(), isDigit))
                 refuseAt (referenceStart, "an unknown entity &" + name + ";");
 
             const auto code = (juce::uint32) std::stoul (digits, nullptr, hex ? 16 : 10);
