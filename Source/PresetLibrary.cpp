@@ -1,5 +1,6 @@
 #include "PresetLibrary.h"
 #include "StateDocument.h"
+#include "StrictXmlReader.h"
 
 #include "FactoryPresets.h"
 
@@ -8,6 +9,16 @@ namespace
     const juce::String initName { "Init" };
     const juce::String presetPathKey { "presetPath" };
     const juce::String allowedNameCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_. " };
+
+    // JUCE reads the settings file with its own XML reader, which a damaged file can send into
+    // an endless loop while the host loads the plug-in. One that the strict reader refuses is
+    // renamed out of the way, kept for the user to look at, and the plug-in starts from its
+    // defaults.
+    void setAsideUnreadableSettings (const juce::File& settingsFile)
+    {
+        if (settingsFile.existsAsFile() && StrictXmlReader::readFile (settingsFile).document == nullptr)
+            settingsFile.moveFileTo (settingsFile.getSiblingFile (settingsFile.getFileName() + ".damaged").getNonexistentSibling());
+    }
 
     // The text goes to a temporary file beside the target, which then replaces it, so a failed
     // write never damages an older preset of that name. XmlElement::writeTo misses a short
@@ -68,6 +79,7 @@ PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& state,
       companyName (company),
       fileExtension (extension)
 {
+    setAsideUnreadableSettings (settingsOptions().getDefaultFile());
     settings = std::make_unique<juce::PropertiesFile> (settingsOptions());
     presetFolder = defaultPresetFolder();
 

@@ -184,3 +184,21 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" } },
         RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "WAV files are written with 16, 24, 32 bits" } }),
     nameOf);
+
+TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedAndNamed)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto regressions = juce::File (BRACKWATER_FUZZ_REGRESSIONS).getChildFile ("preset_file");
+    const auto kept = regressions.findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (kept.isEmpty());
+
+    for (const auto& preset : kept)
+    {
+        SCOPED_TRACE (preset.getFileName());
+        const auto result = run ({ "--preset", preset.getFullPathName(), input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_TRUE (result.standardError.contains (preset.getFullPathName())) << result.standardError;
+        EXPECT_FALSE (file ("out.wav").exists());
+    }
+}

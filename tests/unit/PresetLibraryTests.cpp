@@ -513,6 +513,29 @@ TEST_F (PresetLibraryTest, StoredPathIsUsedOnlyWhenItCanBeAFolder)
     }
 }
 
+TEST_F (PresetLibraryTest, ADamagedSettingsFileIsSetAsideAndKept)
+{
+    // Text that once sent JUCE's XML reader into an endless loop.
+    const juce::String damaged { "<PROPERTIES><?a?>x</PROPERTIES>" };
+    ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.settingsFile().replaceWithText (damaged));
+
+    {
+        BrackwaterAudioProcessor processor;
+        EXPECT_EQ (processor.presetLibrary.getPresetFolder(), folder);
+    }
+
+    const auto setAside = home.settingsFile().getSiblingFile (home.settingsFile().getFileName() + ".damaged");
+    EXPECT_EQ (setAside.loadFileAsString(), damaged);
+
+    // A readable settings file stays where it is and is used.
+    const auto chosen = home.getHome().getChildFile ("Chosen");
+    storePresetPath (home.settingsFile(), chosen.getFullPathName());
+    BrackwaterAudioProcessor processor;
+    EXPECT_EQ (processor.presetLibrary.getPresetFolder(), chosen);
+    EXPECT_EQ (storedPresetPath (home.settingsFile()), chosen.getFullPathName());
+}
+
 TEST_F (PresetLibraryTest, FolderThatCannotBeCreatedChangesNothing)
 {
     const auto chosen = home.getHome().getChildFile ("Chosen");
