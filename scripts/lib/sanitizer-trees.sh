@@ -1,6 +1,6 @@
 # Sourced by run-sanitizers.sh and (through fuzzing.sh) by run-fuzzers.sh and fuzz-long.sh: the
 # two sanitizer build trees and how each is configured. Both are built with clang: libFuzzer is
-# clang's, and clang builds an instrumented JUCE in about half the time gcc takes.
+# clang's, and clang builds an instrumented JUCE in a fraction of the time gcc takes.
 sanitizer_tree_args=(
     -DCMAKE_C_COMPILER=clang-14
     -DCMAKE_CXX_COMPILER=clang++-14
