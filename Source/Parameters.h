@@ -1,176 +1,20 @@
 #pragma once
 
+#include "dsp/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
-#include <array>
-#include <stdexcept>
-#include <string_view>
-
-// The one vocabulary that automation, host state, preset files, the editor and the
-// signal path share.
-namespace ParameterIds
-{
-    // clang-format off
-    inline constexpr const char* delayTime   = "delayTime";
-    inline constexpr const char* feedback    = "feedback";
-    inline constexpr const char* dryWet      = "dryWet";
-    inline constexpr const char* grit        = "grit";
-    inline constexpr const char* width       = "width";
-    inline constexpr const char* cutoff      = "cutoff";
-    inline constexpr const char* hpCutoff    = "hpCutoff";
-    inline constexpr const char* release     = "release";
-    inline constexpr const char* duckDepth   = "duckDepth";
-    inline constexpr const char* sync        = "sync";
-    inline constexpr const char* subdivision = "subdivision";
-    inline constexpr const char* bpm         = "bpm";
-    inline constexpr const char* wowDepth    = "wowDepth";
-    inline constexpr const char* wowSpeed    = "wowSpeed";
-    inline constexpr const char* diffusion   = "diffusion";
-    inline constexpr const char* damping     = "damping";
-    // clang-format on
-}
-
-// Note values the delay can be synced to, longest first; the choice index of
-// "subdivision" indexes both tables.
+// The parameter table as the host and the editor see it: names of the note values, lookup by
+// a JUCE string, and the host's parameter objects.
 namespace Subdivisions
 {
-    inline constexpr int count = 14;
-    inline constexpr int defaultIndex = 6; // "1/4"
-
-    inline constexpr std::array<float, count> quarterNotes {
-        32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 4.0f / 3.0f, 1.0f,
-        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f
-    };
-
     const juce::StringArray& getSubdivisionNames();
-}
-
-// How long a smoothed parameter takes to glide to a new value. Grit and diffusion move
-// more audibly than the rest, so they glide a little longer.
-namespace RampSeconds
-{
-    inline constexpr double none = 0.0;
-    inline constexpr double standard = 0.04;
-    inline constexpr double grit = 0.06;
-    inline constexpr double diffusion = 0.05;
 }
 
 namespace Parameters
 {
-    enum class Kind
-    {
-        continuous,
-        toggle,
-        choice
-    };
-
-    // Everything there is to know about one parameter, in one place.
-    struct Spec
-    {
-        const char* id;
-        const char* hostName;
-        const char* editorLabel; // empty where the editor has no control named for it
-        Kind kind;
-        float minimum, maximum, interval, skew, defaultValue;
-        const char* unit;   // empty for plain amounts from 0 to 1
-        double rampSeconds; // RampSeconds::none for values the audio thread takes as they are
-
-        constexpr bool isSmoothed() const noexcept { return rampSeconds > 0.0; }
-        float clamp (float value) const noexcept { return juce::jlimit (minimum, maximum, value); }
-    };
-
-    using K = Kind;
-    namespace id = ParameterIds;
-
-    // In the order the host lists them.
-    // clang-format off
-    inline constexpr std::array<Spec, 16> table { {
-        // id             host name        editor label        kind           min     max      step     skew   default  unit   ramp
-        { id::delayTime,  "Delay Time",    "Delay Time",       K::continuous, 0.1f,   8000.0f, 0.01f,   0.28f, 20.0f,   "ms",  RampSeconds::standard },
-        { id::feedback,   "Feedback",      "Feedback",         K::continuous, 0.0f,   0.99f,   0.0001f, 1.0f,  0.25f,   "",    RampSeconds::standard },
-        { id::dryWet,     "Dry/Wet",       "Mix",              K::continuous, 0.0f,   1.0f,    0.0001f, 1.0f,  0.26f,   "",    RampSeconds::standard },
-        { id::grit,       "Grit",          "Drive",            K::continuous, 0.0f,   1.0f,    0.0001f, 1.0f,  0.41f,   "",    RampSeconds::grit },
-        { id::width,      "Width",         "Stereo Width",     K::continuous, 0.0f,   1.0f,    0.0001f, 1.0f,  0.0f,    "",    RampSeconds::standard },
-        { id::release,    "Release",       "Suppress Release", K::continuous, 0.001f, 2.0f,    0.001f,  0.35f, 0.5f,    "s",   RampSeconds::standard },
-        { id::duckDepth,  "Ducking Depth", "Suppress Depth",   K::continuous, 0.0f,   1.0f,    0.0001f, 1.0f,  0.0f,    "",    RampSeconds::standard },
-        { id::cutoff,     "Cutoff",        "Low Pass",         K::continuous, 20.0f,  20000.0f, 1.0f,   0.35f, 1380.0f, "Hz",  RampSeconds::standard },
-        { id::hpCutoff,   "Bright",        "High Pass",        K::continuous, 20.0f,  8000.0f, 1.0f,    0.35f, 35.0f,   "Hz",  RampSeconds::standard },
-        { id::sync,       "Sync",          "Tempo Sync",       K::toggle,     0.0f,   1.0f,    1.0f,    1.0f,  0.0f,    "",    RampSeconds::none },
-        { id::subdivision, "Subdivision",  "",                 K::choice,     0.0f,   (float) (Subdivisions::count - 1), 1.0f, 1.0f,
-                                                                                                       (float) Subdivisions::defaultIndex, "", RampSeconds::none },
-        { id::bpm,        "BPM",           "",                 K::continuous, 40.0f,  260.0f,  0.1f,    1.0f,  120.0f,  "BPM", RampSeconds::none },
-        { id::wowDepth,   "Wow & Flutter", "Drift Depth",      K::continuous, 0.0f,   1.0f,    0.0001f, 1.0f,  0.15f,   "",    RampSeconds::none },
-        { id::wowSpeed,   "Wow Speed",     "Drift Rate",       K::continuous, 0.1f,   6.0f,    0.01f,   0.4f,  1.0f,    "Hz",  RampSeconds::none },
-        { id::diffusion,  "Diffusion",     "Diffusion",        K::continuous, 0.0f,   1.0f,    0.001f,  1.0f,  0.0f,    "",    RampSeconds::diffusion },
-        { id::damping,    "Damping",       "Feedback Damp",    K::continuous, 200.0f, 20000.0f, 1.0f,   0.35f, 12000.0f, "Hz", RampSeconds::none },
-    } };
-    // clang-format on
-
-    inline constexpr size_t count = table.size();
-
-    // The position of a parameter in the table, or count for an id it does not hold.
-    constexpr size_t indexOf (std::string_view parameterId) noexcept
-    {
-        for (size_t i = 0; i < count; ++i)
-            if (parameterId == table[i].id)
-                return i;
-
-        return count;
-    }
-
-    // Used with a constant id, an id the table does not hold fails to compile.
-    constexpr const Spec& spec (std::string_view parameterId)
-    {
-        const auto index = indexOf (parameterId);
-
-        if (index >= count)
-            throw std::invalid_argument ("no such parameter");
-
-        return table[index];
-    }
-
     // Null for an id the table does not hold.
     const Spec* find (const juce::String& parameterId);
-
-    static_assert ([] {
-        for (size_t i = 0; i < count; ++i)
-            if (indexOf (table[i].id) != i)
-                return false;
-
-        return true;
-    }(),
-                   "every parameter id appears once in the table");
-}
-
-// Each parameter's position in the table, found from its id when the code is compiled.
-namespace ParameterIndex
-{
-    using Parameters::indexOf;
-
-    // clang-format off
-    inline constexpr size_t delayTime   = indexOf (ParameterIds::delayTime);
-    inline constexpr size_t feedback    = indexOf (ParameterIds::feedback);
-    inline constexpr size_t dryWet      = indexOf (ParameterIds::dryWet);
-    inline constexpr size_t grit        = indexOf (ParameterIds::grit);
-    inline constexpr size_t width       = indexOf (ParameterIds::width);
-    inline constexpr size_t cutoff      = indexOf (ParameterIds::cutoff);
-    inline constexpr size_t hpCutoff    = indexOf (ParameterIds::hpCutoff);
-    inline constexpr size_t release     = indexOf (ParameterIds::release);
-    inline constexpr size_t duckDepth   = indexOf (ParameterIds::duckDepth);
-    inline constexpr size_t sync        = indexOf (ParameterIds::sync);
-    inline constexpr size_t subdivision = indexOf (ParameterIds::subdivision);
-    inline constexpr size_t bpm         = indexOf (ParameterIds::bpm);
-    inline constexpr size_t wowDepth    = indexOf (ParameterIds::wowDepth);
-    inline constexpr size_t wowSpeed    = indexOf (ParameterIds::wowSpeed);
-    inline constexpr size_t diffusion   = indexOf (ParameterIds::diffusion);
-    inline constexpr size_t damping     = indexOf (ParameterIds::damping);
-    // clang-format on
-
-    static_assert (std::max ({ delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release, duckDepth,
-                               sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping })
-                       < Parameters::count,
-                   "every id has its row in the table");
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createBrackwaterParameterLayout();

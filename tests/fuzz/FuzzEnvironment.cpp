@@ -1,5 +1,4 @@
 #include "FuzzEnvironment.h"
-#include "ProcessorTestAccess.h"
 #include "ThrowAwayHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,9 +17,6 @@ namespace
     {
         Environment()
         {
-            // A fixed drift, so that one input takes the same path on every run and a fuzzing
-            // run from a fixed seed finds the same inputs.
-            ProcessorTestAccess::seedDrift (processor, 1);
             processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
             processor.prepareToPlay (sampleRate, blockSize);
         }

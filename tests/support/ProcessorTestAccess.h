@@ -1,41 +1,47 @@
 #pragma once
 
+#include "EngineTestAccess.h"
 #include "PluginProcessor.h"
 
-// What the unit tests may see of the processor's signal-path state: nothing here is
-// reachable by a host. The drift generator is seeded so that two processors, or two
-// runs, produce the same samples.
+// What the unit tests may see of the processor: its engine, reached as a host never can.
 struct ProcessorTestAccess
 {
     using Processor = BrackwaterAudioProcessor;
-    using Smoother = Processor::Smoother;
+    using Smoother = LinearSmoother;
 
-    static void seedDrift (Processor& p, juce::int64 seed) { p.driftGenerator.setSeed (seed); }
+    static Engine& engine (Processor& p) { return p.engine; }
+    static const Engine& engine (const Processor& p) { return p.engine; }
 
-    static const juce::AudioBuffer<float>& delayLine (const Processor& p) { return p.delayBuffer; }
-    static int writePosition (const Processor& p) { return p.writePosition; }
+    static void seedDrift (Processor& p, std::int64_t seed) { EngineTestAccess::seedDrift (p.engine, seed); }
 
-    // A copy, so that a test can step the ramp without disturbing the processor.
-    static Smoother smoother (const Processor& p, const juce::String& id)
+    // The delay lines as a buffer that refers to the engine's own memory.
+    static juce::AudioBuffer<float> delayLine (const Processor& p)
     {
-        const auto index = Parameters::indexOf (id.toStdString());
+        auto& line = const_cast<DelayLine&> (EngineTestAccess::delayLine (p.engine));
+        std::array<float*, Engine::maximumChannels> channels {};
 
-        if (index >= Parameters::count || ! Parameters::table[index].isSmoothed())
-            return {};
+        for (int channel = 0; channel < line.getNumChannels(); ++channel)
+            channels[(size_t) channel] = line.channel (channel);
 
-        return p.smoothers[index];
+        return { channels.data(), line.getNumChannels(), line.getLength() };
     }
 
-    static float delayTimeTarget (const Processor& p) { return p.smoothers[ParameterIndex::delayTime].getTargetValue(); }
-    static float lowPassCutoff (const Processor& p) { return p.loopLowPass.getCutoff(); }
-    static float highPassCutoff (const Processor& p) { return p.loopHighPass.getCutoff(); }
+    static int writePosition (const Processor& p) { return EngineTestAccess::delayLine (p.engine).getWritePosition(); }
 
-    static float toneEnvelope (const Processor& p) { return p.toneEnvelope; }
-    static float duckingEnvelope (const Processor& p) { return p.duckingEnvelope; }
-    static int duckingHoldCounter (const Processor& p) { return p.duckingHoldCounter; }
-    static float driftValue (const Processor& p) { return p.driftValue; }
-    static std::array<float, 2> wowPhases (const Processor& p) { return p.wowPhase; }
-    static std::array<float, 2> dampingStates (const Processor& p) { return { p.channelStates[0].damping, p.channelStates[1].damping }; }
-    static const DiffuserChain& firstChannelDiffuser (const Processor& p) { return p.channelStates[0].diffuser; }
-    static const DiffuserChain& otherChannelsDiffuser (const Processor& p) { return p.channelStates[1].diffuser; }
+    static Smoother smoother (const Processor& p, const juce::String& id)
+    {
+        return EngineTestAccess::smoother (p.engine, Parameters::indexOf (id.toStdString()));
+    }
+
+    static float delayTimeTarget (const Processor& p) { return smoother (p, ParameterIds::delayTime).getTarget(); }
+    static float lowPassCutoff (const Processor& p) { return EngineTestAccess::lowPassCutoff (p.engine); }
+    static float highPassCutoff (const Processor& p) { return EngineTestAccess::highPassCutoff (p.engine); }
+    static float toneEnvelope (const Processor& p) { return EngineTestAccess::toneEnvelope (p.engine); }
+    static float duckingEnvelope (const Processor& p) { return EngineTestAccess::duckingEnvelope (p.engine); }
+    static int duckingHoldCounter (const Processor& p) { return EngineTestAccess::duckingHoldCounter (p.engine); }
+    static float driftValue (const Processor& p) { return EngineTestAccess::driftValue (p.engine); }
+    static std::array<float, 2> wowPhases (const Processor& p) { return EngineTestAccess::wowPhases (p.engine); }
+    static std::array<float, 2> dampingStates (const Processor& p) { return EngineTestAccess::dampingStates (p.engine); }
+    static const DiffuserChain& firstChannelDiffuser (const Processor& p) { return EngineTestAccess::firstChannelDiffuser (p.engine); }
+    static const DiffuserChain& otherChannelsDiffuser (const Processor& p) { return EngineTestAccess::otherChannelsDiffuser (p.engine); }
 };

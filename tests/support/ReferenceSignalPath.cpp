@@ -1,5 +1,7 @@
 #include "ReferenceSignalPath.h"
 
+#include "dsp/WowAndDrift.h"
+
 #include <cmath>
 
 namespace
@@ -56,6 +58,7 @@ namespace
 }
 
 ReferenceSignalPath::ReferenceSignalPath()
+    : driftSeed (WowAndDrift::driftSeed)
 {
     for (size_t i = 0; i < parameterDefinitions.size(); ++i)
         values[i] = lastFiniteValues[i] = parameterDefinitions[i].defaultValue;
@@ -75,6 +78,7 @@ void ReferenceSignalPath::setHostTempo (std::optional<double> beatsPerMinute)
 
 void ReferenceSignalPath::seedDrift (juce::int64 seed)
 {
+    driftSeed = seed;
     driftGenerator.setSeed (seed);
 }
 
@@ -171,6 +175,7 @@ void ReferenceSignalPath::prepare (double newSampleRate, int blockSize, int newN
     duckingEnvelope = 0.0f;
     duckingHold = 0;
     driftValue = 0.0f;
+    driftGenerator.setSeed (driftSeed);
     dampingStates = {};
     wowPhases = {};
 
@@ -384,16 +389,19 @@ void ReferenceSignalPath::advanceWowAndDrift (const BlockCoefficients& coefficie
     driftValue = (driftValue + (2.0f * random - 1.0f) * 0.001f) * 0.999f;
 }
 
-float ReferenceSignalPath::readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const
+// The position is summed and wrapped in double precision: in single precision its fraction
+// would coarsen to 1/32 of a sample near the end of a nine-second line at 48 kHz, and to 1/8 at
+// 192 kHz.
+double ReferenceSignalPath::readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const
 {
-    const auto L = (float) delayLength;
+    const auto L = (double) delayLength;
     const auto drift = driftValue * gritAmount * 2.5f;
     const auto depth = std::min (std::min (150.0f, tapDistance * 0.8f), coefficients.wowDepthLimit);
     const auto wow = (sinf (twoPi * wowPhases[1]) * 0.35f + 0.65f) * sinf (twoPi * wowPhases[0]) * depth;
 
-    auto r = (float) writePosition - tapDistance + drift + wow;
+    auto r = (double) writePosition - (double) tapDistance + (double) drift + (double) wow;
 
-    while (r < 0.0f)
+    while (r < 0.0)
         r += L;
     while (r >= L)
         r -= L;
@@ -401,12 +409,12 @@ float ReferenceSignalPath::readPosition (float tapDistance, float gritAmount, co
     return r;
 }
 
-float ReferenceSignalPath::readDelayLine (int lineChannel, float r) const
+float ReferenceSignalPath::readDelayLine (int lineChannel, double r) const
 {
     const auto i = (int) r;
     const auto current = delayLine.getSample (lineChannel, i);
     const auto next = delayLine.getSample (lineChannel, (i + 1) % delayLength);
-    return current + (next - current) * (r - (float) i);
+    return current + (next - current) * (float) (r - (double) i);
 }
 
 float ReferenceSignalPath::gritStage (float y, float q)

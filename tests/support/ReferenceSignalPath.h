@@ -10,8 +10,8 @@
 // The delay's signal path written the plain way: every formula evaluated where it
 // belongs, once per sample frame and channel, in single precision and in the operand
 // order of its definition, with nothing shared between channels or hoisted out of the
-// frame loop. It is the yardstick the processor's output is compared against bit for
-// bit, so it must stay slow and obvious; speed belongs in the processor.
+// frame loop. It is the yardstick the engine's output is measured against, so it must
+// stay slow and obvious; speed belongs in the engine.
 class ReferenceSignalPath
 {
 public:
@@ -22,6 +22,7 @@ public:
     // Plain (unnormalised) value, as the processor's raw parameter value holds it.
     void setParameter (const juce::String& parameterId, float plainValue);
     void setHostTempo (std::optional<double> beatsPerMinute);
+    // The drift restarts from this seed at every preparation, as the engine's does from its own.
     void seedDrift (juce::int64 seed);
 
     // In place, like the processor: each channel holds its input on entry and its
@@ -93,8 +94,8 @@ private:
     void processFrame (juce::AudioBuffer<float>& buffer, int frame, const BlockCoefficients& coefficients);
     float duckingGain (float inputPeak, const FrameValues& frame, const BlockCoefficients& coefficients);
     void advanceWowAndDrift (const BlockCoefficients& coefficients);
-    float readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
-    float readDelayLine (int lineChannel, float position) const;
+    double readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
+    float readDelayLine (int lineChannel, double position) const;
     static float gritStage (float sample, float gritAmount);
     float diffuse (int channel, float sample, float diffusionAmount);
     float dampFeedback (int channel, float feedbackValue, float diffusionAmount, float dampingCoefficient);
@@ -124,5 +125,6 @@ private:
     float duckingEnvelope = 0.0f;
     int duckingHold = 0;
     float driftValue = 0.0f;
+    juce::int64 driftSeed;
     juce::Random driftGenerator;
 };

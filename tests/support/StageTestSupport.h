@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DiffuserStage.h"
-#include "SignalStages.h"
+#include "dsp/DiffuserStage.h"
+#include "dsp/SignalStages.h"
 
 // The signal path's stages driven one call at a time, the way a test probes them: the
 // processor itself works out each frame's grit setting and sweeps once for both channels.

@@ -14,7 +14,6 @@
 namespace AudioTestSupport
 {
     constexpr double defaultSampleRate = 48000.0;
-    constexpr juce::int64 driftSeed = 0x5eed;
 
     inline void setParameter (BrackwaterAudioProcessor& processor, const char* id, float plainValue)
     {
@@ -48,7 +47,6 @@ namespace AudioTestSupport
         auto processor = std::make_unique<BrackwaterAudioProcessor>();
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         processor->setBusesLayout ({ { set }, { set } });
-        ProcessorTestAccess::seedDrift (*processor, driftSeed);
         setParameters (*processor, settings);
         return processor;
     }

@@ -61,7 +61,6 @@ TEST (ProcessorPreparation, SecondPreparationKeepsTheLineButRestartsEveryState)
     ASSERT_GT (Access::duckingEnvelope (*reused), 0.0f);
     ASSERT_GT (Access::delayLine (*reused).getMagnitude (0, 0, 48000), 0.0f);
 
-    Access::seedDrift (*reused, driftSeed);
     reused->prepareToPlay (defaultSampleRate, 512);
 
     const auto& line = Access::delayLine (*reused);
@@ -73,8 +72,8 @@ TEST (ProcessorPreparation, SecondPreparationKeepsTheLineButRestartsEveryState)
     EXPECT_EQ (Access::wowPhases (*reused), (std::array<float, 2> {}));
     EXPECT_EQ (Access::firstChannelDiffuser (*reused)[0].writeIndex, 0);
 
-    // Whatever state the first preparation left behind, the output now matches a processor
-    // that was never run.
+    // Whatever state the first preparation left behind, the drift included, the output now
+    // matches a processor that was never run.
     auto a = noise (2, 24000, 11, 0.5f);
     auto b = a;
     process (*fresh, a);
@@ -91,7 +90,7 @@ TEST (ProcessorPreparation, BlockSizeOfZeroPreparesAndProcesses)
     auto empty = silence (2, 0);
     juce::MidiBuffer midi;
     processor->processBlock (empty, midi);
-    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTargetValue(), 0.7f);
+    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTarget(), 0.7f);
 
     auto signal = impulse (2, 2000);
     process (*processor, signal, 256);
@@ -204,7 +203,7 @@ TEST (ProcessorTempoSync, FirstBlockGlidesFromTheFreeTimeToTheSyncedTime)
     playHead.attachTo (*processor);
     processor->prepareToPlay (defaultSampleRate, 512);
 
-    EXPECT_FLOAT_EQ (Access::smoother (*processor, "delayTime").getCurrentValue(), 300.0f);
+    EXPECT_FLOAT_EQ (Access::smoother (*processor, "delayTime").getCurrent(), 300.0f);
 
     // After the 40 ms glide a 1/16 at 120 BPM (125 ms, 6000 frames) is what comes back.
     auto signal = silence (2, 20000);

@@ -56,8 +56,8 @@ namespace
     {
         int steps = 0;
 
-        for (; smoother.isSmoothing(); ++steps)
-            smoother.getNextValue();
+        for (; smoother.isGliding(); ++steps)
+            smoother.next();
 
         return steps;
     }
@@ -134,9 +134,9 @@ TEST (ProcessorParameters, AudioThreadClampsValuesOutsideTheirRange)
     setRawValue (*processor, "cutoff", 1.0e9f);
     readParameters (*processor);
 
-    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTargetValue(), 0.99f);
+    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTarget(), 0.99f);
     EXPECT_FLOAT_EQ (Access::delayTimeTarget (*processor), 0.1f);
-    EXPECT_FLOAT_EQ (Access::smoother (*processor, "cutoff").getTargetValue(), 20000.0f);
+    EXPECT_FLOAT_EQ (Access::smoother (*processor, "cutoff").getTarget(), 20000.0f);
 }
 
 TEST (ProcessorParameters, SubdivisionIsRoundedThenClamped)
@@ -163,7 +163,7 @@ TEST (ProcessorParameters, NonFiniteValueReadsAsTheLastFiniteOne)
     {
         setRawValue (*processor, "feedback", hostile);
         readParameters (*processor);
-        EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTargetValue(), 0.6f) << hostile;
+        EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getTarget(), 0.6f) << hostile;
     }
 }
 
@@ -176,7 +176,7 @@ TEST (ProcessorParameters, NonFiniteValueBeforeAnyFiniteOneReadsAsTheDefault)
     processor->prepareToPlay (defaultSampleRate, 512);
     readParameters (*processor);
 
-    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getCurrentValue(), 0.25f);
+    EXPECT_FLOAT_EQ (Access::smoother (*processor, "feedback").getCurrent(), 0.25f);
     EXPECT_NEAR (Access::delayTimeTarget (*processor), 500.0f, 0.001f) << "1/4 at 120 BPM";
 }
 

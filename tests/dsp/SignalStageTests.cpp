@@ -1,4 +1,4 @@
-#include "SignalStages.h"
+#include "dsp/SignalStages.h"
 #include "StageTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,5 +1,5 @@
-#include "AudioTestSupport.h"
-#include "DiffuserStage.h"
+#include "EngineTestSupport.h"
+#include "dsp/DiffuserStage.h"
 #include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,20 +144,21 @@ TEST (Diffuser, TurnedDownItFreezesAndTurnedUpItContinues)
             << n;
 }
 
-TEST (Diffuser, StereoProcessorDiffusesBothChannelsAlike)
+TEST (Diffuser, StereoEngineDiffusesBothChannelsAlike)
 {
     using namespace AudioTestSupport;
-    auto processor = makePreparedProcessor (2, { { "diffusion", 1.0f }, { "feedback", 0.6f } });
+    using namespace EngineTestSupport;
+    auto engine = makePreparedEngine (2, { { "diffusion", 1.0f }, { "feedback", 0.6f } });
 
     // The same signal on both sides stays the same on both sides.
     auto signal = noise (1, 9600, 4);
     juce::AudioBuffer<float> stereo (2, 9600);
     stereo.copyFrom (0, 0, signal, 0, 0, 9600);
     stereo.copyFrom (1, 0, signal, 0, 0, 9600);
-    process (*processor, stereo);
+    process (*engine, stereo);
 
-    EXPECT_TRUE (sameState (ProcessorTestAccess::firstChannelDiffuser (*processor),
-                            ProcessorTestAccess::otherChannelsDiffuser (*processor)));
+    EXPECT_TRUE (sameState (EngineTestAccess::firstChannelDiffuser (*engine),
+                            EngineTestAccess::otherChannelsDiffuser (*engine)));
     EXPECT_EQ (stereo.getMagnitude (0, 0, 9600), stereo.getMagnitude (1, 0, 9600));
-    EXPECT_GT (ProcessorTestAccess::firstChannelDiffuser (*processor)[3].phase, 0.0f);
+    EXPECT_GT (EngineTestAccess::firstChannelDiffuser (*engine)[3].phase, 0.0f);
 }

@@ -1,12 +1,13 @@
-#include "AudioTestSupport.h"
-#include "SignalStages.h"
+#include "EngineTestSupport.h"
+#include "dsp/SignalStages.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace AudioTestSupport;
-using Access = ProcessorTestAccess;
+using namespace EngineTestSupport;
+using Access = EngineTestAccess;
 
 namespace
 {
@@ -34,10 +35,10 @@ namespace
     {
         const int numSamples = (int) sampleRate;
         const float slope = 0.5f / (float) numSamples;
-        auto processor = makePreparedProcessor (1, combine (plainTap (delayMs), settings), sampleRate);
+        auto engine = makePreparedEngine (1, combine (plainTap (delayMs), settings), sampleRate);
 
         auto signal = slowlyRising (1, numSamples, 0.0f, slope);
-        process (*processor, signal);
+        process (*engine, signal);
 
         const float tapDistance = delayMs * 0.001f * (float) sampleRate;
         float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
@@ -54,109 +55,109 @@ namespace
 }
 
 //==============================================================================
-class ProcessorSuppression : public ::testing::TestWithParam<std::pair<float, float>>
+class EngineSuppression : public ::testing::TestWithParam<std::pair<float, float>>
 {};
 
-TEST_P (ProcessorSuppression, SteadyMinusTenDecibelsSettlesAtItsGain)
+TEST_P (EngineSuppression, SteadyMinusTenDecibelsSettlesAtItsGain)
 {
     const auto [depth, expectedGain] = GetParam();
-    auto processor = makePreparedProcessor (2, combine (plainTap (10.0f), { { "duckDepth", depth } }));
+    auto engine = makePreparedEngine (2, combine (plainTap (10.0f), { { "duckDepth", depth } }));
 
     auto signal = constant (2, 48000, minusTenDecibels);
-    process (*processor, signal);
+    process (*engine, signal);
 
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR (signal.getSample (c, 47999) / minusTenDecibels, expectedGain, expectedGain * 1.0e-3f) << depth;
 }
 
-INSTANTIATE_TEST_SUITE_P (ProcessorSuppressionDepths, ProcessorSuppression,
+INSTANTIATE_TEST_SUITE_P (EngineSuppressionDepths, EngineSuppression,
                           ::testing::Values (std::pair { 1.0f, 0.112202f }, std::pair { 0.5f, 0.149250f },
                                              std::pair { 0.25f, 0.286512f }, std::pair { 0.0f, 1.0f }));
 
-TEST (ProcessorSuppression, EnvelopeHoldsFiftyMillisecondsThenReleases)
+TEST (EngineSuppression, EnvelopeHoldsFiftyMillisecondsThenReleases)
 {
-    auto processor = makePreparedProcessor (1, combine (plainTap (10.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
+    auto engine = makePreparedEngine (1, combine (plainTap (10.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
 
     // A rising level keeps every frame above the envelope, so the hold restarts up to the last one.
     auto playing = slowlyRising (1, 9600, 0.3f, 1.0e-6f);
-    process (*processor, playing);
-    const float heldEnvelope = Access::duckingEnvelope (*processor);
-    ASSERT_EQ (Access::duckingHoldCounter (*processor), 2400);
+    process (*engine, playing);
+    const float heldEnvelope = Access::duckingEnvelope (*engine);
+    ASSERT_EQ (Access::duckingHoldCounter (*engine), 2400);
 
     auto frame = silence (1, 1);
 
     for (int n = 0; n < 2400; ++n)
     {
-        process (*processor, frame);
-        ASSERT_EQ (Access::duckingEnvelope (*processor), heldEnvelope) << n;
+        process (*engine, frame);
+        ASSERT_EQ (Access::duckingEnvelope (*engine), heldEnvelope) << n;
     }
 
-    process (*processor, frame);
-    EXPECT_LT (Access::duckingEnvelope (*processor), heldEnvelope);
+    process (*engine, frame);
+    EXPECT_LT (Access::duckingEnvelope (*engine), heldEnvelope);
 
     // With "release" at 1 ms, 5 ms are five time constants.
     auto fiveMilliseconds = silence (1, 240);
-    process (*processor, fiveMilliseconds);
-    EXPECT_LT (Access::duckingEnvelope (*processor), heldEnvelope * 0.01f);
+    process (*engine, fiveMilliseconds);
+    EXPECT_LT (Access::duckingEnvelope (*engine), heldEnvelope * 0.01f);
 }
 
-TEST (ProcessorSuppression, RepeatsComeBackUpOnlyAfterTheHold)
+TEST (EngineSuppression, RepeatsComeBackUpOnlyAfterTheHold)
 {
-    auto processor = makePreparedProcessor (1, combine (plainTap (200.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
+    auto engine = makePreparedEngine (1, combine (plainTap (200.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
 
     constexpr int inputEnd = 24000;
     auto signal = slowlyRising (1, 33600, 0.3f, 1.0e-6f);
     signal.clear (0, inputEnd, 33600 - inputEnd);
-    process (*processor, signal);
+    process (*engine, signal);
 
     const float early = signal.getSample (0, inputEnd + 100);
     EXPECT_NEAR (signal.getSample (0, inputEnd + 2300) / early, 1.0f, 0.02f);
     EXPECT_GT (signal.getSample (0, inputEnd + 2600) / early, 8.0f);
 }
 
-TEST (ProcessorSuppression, StereoKeysOnTheLouderChannel)
+TEST (EngineSuppression, StereoKeysOnTheLouderChannel)
 {
-    auto processor = makePreparedProcessor (2, plainTap (10.0f));
+    auto engine = makePreparedEngine (2, plainTap (10.0f));
     auto signal = constant (2, 9600, 0.1f);
     juce::FloatVectorOperations::fill (signal.getWritePointer (1), -0.3f, 9600);
-    process (*processor, signal);
+    process (*engine, signal);
 
-    EXPECT_NEAR (Access::duckingEnvelope (*processor), 0.3f, 1.0e-4f);
+    EXPECT_NEAR (Access::duckingEnvelope (*engine), 0.3f, 1.0e-4f);
 }
 
 //==============================================================================
-TEST (ProcessorToneEnvelope, FullScaleOpensTheLowPassBy5600HertzTimesTheDelayFactor)
+TEST (EngineToneEnvelope, FullScaleOpensTheLowPassBy5600HertzTimesTheDelayFactor)
 {
     for (const float delayMs : { 0.1f, 4000.0f })
     {
-        auto processor = makePreparedProcessor (2, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
+        auto engine = makePreparedEngine (2, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
         auto signal = constant (2, 24000, 1.0f);
-        process (*processor, signal);
+        process (*engine, signal);
 
         const float kD = SignalStages::delayFactor (delayMs);
-        EXPECT_NEAR (Access::lowPassCutoff (*processor), (1000.0f + 5600.0f) * kD, 0.5f) << delayMs;
+        EXPECT_NEAR (Access::lowPassCutoff (*engine), (1000.0f + 5600.0f) * kD, 0.5f) << delayMs;
     }
 }
 
-TEST (ProcessorToneEnvelope, DecaysWithAQuarterSecondTimeConstantBackToTheStaticCutoff)
+TEST (EngineToneEnvelope, DecaysWithAQuarterSecondTimeConstantBackToTheStaticCutoff)
 {
     // The repeat of the loud part comes back only after the envelope has been measured.
     constexpr float delayMs = 1000.0f;
-    auto processor = makePreparedProcessor (1, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
+    auto engine = makePreparedEngine (1, combine (plainTap (delayMs), { { "cutoff", 1000.0f } }));
     auto loud = constant (1, 4800, 1.0f);
-    process (*processor, loud);
+    process (*engine, loud);
 
-    const float start = Access::toneEnvelope (*processor);
+    const float start = Access::toneEnvelope (*engine);
     auto quiet = silence (1, 12000);
-    process (*processor, quiet);
-    EXPECT_NEAR (Access::toneEnvelope (*processor) / start, std::exp (-1.0f), 2.0e-3f);
+    process (*engine, quiet);
+    EXPECT_NEAR (Access::toneEnvelope (*engine) / start, std::exp (-1.0f), 2.0e-3f);
 
     auto longQuiet = silence (1, 240000);
-    process (*processor, longQuiet);
-    EXPECT_NEAR (Access::lowPassCutoff (*processor), 1000.0f * SignalStages::delayFactor (delayMs), 0.01f);
+    process (*engine, longQuiet);
+    EXPECT_NEAR (Access::lowPassCutoff (*engine), 1000.0f * SignalStages::delayFactor (delayMs), 0.01f);
 }
 
-TEST (ProcessorToneEnvelope, CutoffsStayInsideTheirClamps)
+TEST (EngineToneEnvelope, CutoffsStayInsideTheirClamps)
 {
     const struct
     {
@@ -173,17 +174,17 @@ TEST (ProcessorToneEnvelope, CutoffsStayInsideTheirClamps)
 
     for (const auto& c : cases)
     {
-        auto processor = makePreparedProcessor (1, combine (plainTap (10.0f), c.settings), c.sampleRate);
+        auto engine = makePreparedEngine (1, combine (plainTap (10.0f), c.settings), c.sampleRate);
         auto signal = constant (1, 9600, c.level);
-        process (*processor, signal);
+        process (*engine, signal);
 
-        EXPECT_FLOAT_EQ (Access::lowPassCutoff (*processor), c.expectedLowPass) << c.what;
-        EXPECT_FLOAT_EQ (Access::highPassCutoff (*processor), c.expectedHighPass) << c.what;
+        EXPECT_FLOAT_EQ (Access::lowPassCutoff (*engine), c.expectedLowPass) << c.what;
+        EXPECT_FLOAT_EQ (Access::highPassCutoff (*engine), c.expectedHighPass) << c.what;
     }
 }
 
 //==============================================================================
-TEST (ProcessorReadPosition, WowDepthIsItsSmallestLimitInSamples)
+TEST (EngineReadPosition, WowDepthIsItsSmallestLimitInSamples)
 {
     const Settings fullWow { { "wowDepth", 1.0f }, { "wowSpeed", 6.0f } };
     const struct
@@ -209,29 +210,30 @@ TEST (ProcessorReadPosition, WowDepthIsItsSmallestLimitInSamples)
     }
 }
 
-TEST (ProcessorReadPosition, WithoutWowOrGritTheTapIsExact)
+TEST (EngineReadPosition, WithoutWowOrGritTheTapIsExact)
 {
     const auto [lowest, highest] = readDisplacementRange ({ { "wowDepth", 0.0f } }, 48000.0, 100.0f);
     EXPECT_NEAR (lowest, highest, 0.05f) << "only rounding of the read position";
 }
 
-TEST (ProcessorReadPosition, WowPhasesAdvanceAtTheSpeedAndItsSway)
+TEST (EngineReadPosition, WowPhasesAdvanceAtTheSpeedAndItsSway)
 {
-    auto processor = makePreparedProcessor (2, { { "wowSpeed", 6.0f } });
+    auto engine = makePreparedEngine (2, { { "wowSpeed", 6.0f } });
     auto signal = silence (2, 4000);
-    process (*processor, signal);
+    process (*engine, signal);
 
-    const auto phases = Access::wowPhases (*processor);
+    const auto phases = Access::wowPhases (*engine);
     EXPECT_NEAR (phases[0], 0.5f, 5.0e-4f);
     EXPECT_NEAR (phases[1], 4000.0f * 6.0f * 0.163f / 48000.0f, 1.0e-4f);
 }
 
-TEST (ProcessorReadPosition, DriftStaysBoundedAndFollowsTheSeed)
+TEST (EngineReadPosition, DriftStaysBoundedAndFollowsTheSeed)
 {
-    auto first = makePreparedProcessor (1);
-    auto second = makePreparedProcessor (1);
-    auto reseeded = makePreparedProcessor (1);
-    ProcessorTestAccess::seedDrift (*reseeded, 99);
+    auto first = makePreparedEngine (1);
+    auto second = makePreparedEngine (1);
+    auto reseeded = makePreparedEngine (1);
+    // Every instance starts from the same drift; only a test can give one another seed.
+    EngineTestAccess::seedDrift (*reseeded, 99);
 
     float largest = 0.0f;
 
@@ -258,19 +260,19 @@ struct RepeatShapingCase
     Settings plain, shaped;
 };
 
-class ProcessorRepeatShaping : public ::testing::TestWithParam<RepeatShapingCase>
+class EngineRepeatShaping : public ::testing::TestWithParam<RepeatShapingCase>
 {};
 
-TEST_P (ProcessorRepeatShaping, ChangesTheSecondRepeatFarMoreThanTheFirst)
+TEST_P (EngineRepeatShaping, ChangesTheSecondRepeatFarMoreThanTheFirst)
 {
     const auto& c = GetParam();
     const Settings base { { "delayTime", 100.0f }, { "feedback", 0.8f }, { "grit", 0.0f }, { "wowDepth", 0.0f }, { "cutoff", 4000.0f }, { "dryWet", 1.0f } };
 
     const auto render = [&] (const Settings& settings) {
-        auto processor = makePreparedProcessor (1, combine (base, settings));
+        auto engine = makePreparedEngine (1, combine (base, settings));
         auto signal = noise (1, 16000, 17, 0.5f);
         signal.clear (0, 480, 16000 - 480);
-        process (*processor, signal);
+        process (*engine, signal);
         return signal;
     };
 
@@ -284,17 +286,17 @@ TEST_P (ProcessorRepeatShaping, ChangesTheSecondRepeatFarMoreThanTheFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    ProcessorRepeatShapingStages, ProcessorRepeatShaping,
+    EngineRepeatShapingStages, EngineRepeatShaping,
     ::testing::Values (RepeatShapingCase { "bright", { { "hpCutoff", 35.0f } }, { { "hpCutoff", 3000.0f } } },
                        RepeatShapingCase { "diffusion", { { "diffusion", 0.0f } }, { { "diffusion", 1.0f } } },
                        RepeatShapingCase { "damping", { { "diffusion", 0.3f }, { "damping", 20000.0f } }, { { "diffusion", 0.3f }, { "damping", 300.0f } } }));
 
-TEST (ProcessorRepeatShaping, DampingIsSilentWithoutDiffusion)
+TEST (EngineRepeatShaping, DampingIsSilentWithoutDiffusion)
 {
     const auto render = [] (float damping) {
-        auto processor = makePreparedProcessor (2, { { "diffusion", 0.0f }, { "damping", damping }, { "feedback", 0.8f } });
+        auto engine = makePreparedEngine (2, { { "diffusion", 0.0f }, { "damping", damping }, { "feedback", 0.8f } });
         auto signal = noise (2, 24000, 23);
-        process (*processor, signal);
+        process (*engine, signal);
         return signal;
     };
 
@@ -302,19 +304,19 @@ TEST (ProcessorRepeatShaping, DampingIsSilentWithoutDiffusion)
 }
 
 //==============================================================================
-TEST (ProcessorOutput, DryOnlyStillSoftLimitsPeaks)
+TEST (EngineOutput, DryOnlyStillSoftLimitsPeaks)
 {
-    auto processor = makePreparedProcessor (2, { { "dryWet", 0.0f }, { "feedback", 0.9f } });
+    auto engine = makePreparedEngine (2, { { "dryWet", 0.0f }, { "feedback", 0.9f } });
     const auto input = noise (2, 9600, 31, 1.5f);
     auto output = input;
-    process (*processor, output);
+    process (*engine, output);
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < input.getNumSamples(); ++n)
             ASSERT_EQ (output.getSample (c, n), SignalStages::softLimit (input.getSample (c, n))) << c << ", " << n;
 }
 
-TEST (ProcessorOutput, NonFiniteInputSamplesAreTreatedAsSilence)
+TEST (EngineOutput, NonFiniteInputSamplesAreTreatedAsSilence)
 {
     const Settings busy { { "grit", 0.7f }, { "diffusion", 0.6f }, { "duckDepth", 0.8f }, { "feedback", 0.9f }, { "delayTime", 3.0f }, { "width", 0.5f } };
     auto hostile = noise (2, 9600, 41);
@@ -328,8 +330,8 @@ TEST (ProcessorOutput, NonFiniteInputSamplesAreTreatedAsSilence)
         clean.setSample (n % 2, n, 0.0f);
     }
 
-    auto a = makePreparedProcessor (2, busy);
-    auto b = makePreparedProcessor (2, busy);
+    auto a = makePreparedEngine (2, busy);
+    auto b = makePreparedEngine (2, busy);
     process (*a, hostile);
     process (*b, clean);
 

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "FastMath.h"
-#include "Parameters.h"
+#include "ParameterTable.h"
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
-// The per-sample formulas of the delay's signal path. Each is written with the
-// operand order that fixes its single-precision result, so that every build gives
-// the same bits; keep the order when editing. The curves use FastMath's approximations,
-// each within a unit in the last place of the C library's function.
+// The per-sample formulas of the delay's signal path, in single precision. The curves use
+// FastMath's approximations, whose bounds FastMath.h states.
 namespace SignalStages
 {
     inline constexpr float twoPi = 6.2831855f;
@@ -22,20 +20,42 @@ namespace SignalStages
     // Grit: an asymmetric saturator blended with the clean tap.
     inline constexpr float gritBypassThreshold = 0.001f;
 
-    struct GritShape
+    template <typename T>
+    struct GritShapeOf
     {
-        float drive, blend, makeUp;
+        T drive, blend, makeUp;
     };
 
-    inline GritShape gritShape (float amount) noexcept
+    using GritShape = GritShapeOf<float>;
+
+    template <typename T>
+    GritShapeOf<T> gritShape (T amount) noexcept
     {
         return { amount * 5.5f + 1.0f, amount * 0.37f + 0.45f, 1.0f - amount * 0.12f };
     }
 
     // The negative half rises more gently and approaches -1 more slowly than the positive half.
-    inline float gritCurve (float t) noexcept
+    template <typename T>
+    T gritCurve (T t) noexcept
     {
-        return t >= 0.0f ? FastMath::tanh (t) : FastMath::atan (t) * 0.63661975f;
+        constexpr float atanScale = 0.63661975f;
+
+        const auto positive = t >= 0.0f;
+
+        // Signals keep their sign for many samples in a row: a half no lane needs is skipped.
+        if (Lanes::all (positive))
+            return FastMath::tanh (t);
+
+        if (! Lanes::any (positive))
+            return FastMath::atan (t) * atanScale;
+
+        return Lanes::select (positive, FastMath::tanh (t), FastMath::atan (t) * atanScale);
+    }
+
+    template <typename T>
+    T shapeGrit (T y, const GritShapeOf<T>& shape) noexcept
+    {
+        return ((1.0f - shape.blend) * y + shape.blend * gritCurve (shape.drive * y)) * shape.makeUp;
     }
 
     // The grit of one frame, worked out once for every channel: bypassed, or the shape its amount gives.
@@ -53,11 +73,13 @@ namespace SignalStages
 
     inline float grit (float y, const GritSetting& setting) noexcept
     {
-        if (! setting.active)
-            return y;
+        return setting.active ? shapeGrit (y, setting.shape) : y;
+    }
 
-        const auto& shape = setting.shape;
-        return ((1.0f - shape.blend) * y + shape.blend * gritCurve (shape.drive * y)) * shape.makeUp;
+    // Four frames of one channel at once, each with its own amount.
+    inline Lanes::Float4 grit (Lanes::Float4 y, Lanes::Float4 amount) noexcept
+    {
+        return Lanes::select (amount > gritBypassThreshold, shapeGrit (y, gritShape (amount)), y);
     }
 
     //==============================================================================
@@ -85,7 +107,7 @@ namespace SignalStages
     // Damping: a one-pole low-pass on the feedback, active only while the diffuser is.
     inline float dampingCoefficient (float dampingHz, float sampleRate) noexcept
     {
-        return juce::jlimit (0.01f, 0.99f, std::exp (dampingHz * -twoPi / sampleRate));
+        return std::clamp (std::exp (dampingHz * -twoPi / sampleRate), 0.01f, 0.99f);
     }
 
     inline constexpr float shaperLimit = 0.98f;
@@ -94,14 +116,18 @@ namespace SignalStages
     // one float step inside its limit instead, so the loop never holds a full-limit sample.
     inline constexpr float shaperCeiling = 0.97999996f;
 
-    inline float feedbackShaper (float loopSignal, float loopGain) noexcept
+    template <typename T>
+    T feedbackShaper (T loopSignal, T loopGain) noexcept
     {
-        return juce::jlimit (-shaperCeiling, shaperCeiling, FastMath::tanh (loopSignal * loopGain) * shaperLimit);
+        const T shaped = FastMath::tanh (loopSignal * loopGain) * shaperLimit;
+        return Lanes::select (shaped > shaperCeiling, Lanes::splat<T> (shaperCeiling),
+                              Lanes::select (shaped < -shaperCeiling, Lanes::splat<T> (-shaperCeiling), shaped));
     }
 
     //==============================================================================
     // Output: dry/wet mix with the ducked wet part, then a soft limiter above 0.92.
-    inline float mixOutput (float wet, float dry, float mix, float duckGain) noexcept
+    template <typename T>
+    T mixOutput (T wet, T dry, T mix, T duckGain) noexcept
     {
         return wet * mix * duckGain + dry * (1.0f - mix);
     }
@@ -112,16 +138,19 @@ namespace SignalStages
     // the output stays just below full scale instead.
     inline constexpr float limiterCeiling = 0.99999994f;
 
-    inline float softLimit (float o) noexcept
+    template <typename T>
+    T softLimit (T o) noexcept
     {
-        float magnitude = std::abs (o);
+        const T magnitude = Lanes::abs (o);
+        const auto aboveKnee = magnitude > limiterKnee;
 
-        if (magnitude <= limiterKnee)
+        // Most samples pass the knee untouched, and then the curve is not worth computing.
+        if (! Lanes::any (aboveKnee))
             return o;
 
-        magnitude = FastMath::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
-        magnitude = juce::jmin (magnitude, limiterCeiling);
-        return o < 0.0f ? -magnitude : magnitude;
+        const T bent = FastMath::tanh ((magnitude - limiterKnee) * 3.0f) * (1.0f - limiterKnee) + limiterKnee;
+        const T limited = Lanes::select (bent > limiterCeiling, Lanes::splat<T> (limiterCeiling), bent);
+        return Lanes::select (aboveKnee, Lanes::copySign (limited, o), o);
     }
 
     //==============================================================================
@@ -129,19 +158,21 @@ namespace SignalStages
     // keyed by that envelope.
     inline float duckReleaseCoefficient (float releaseSeconds, float sampleRate) noexcept
     {
-        return std::exp (-1.0f / (juce::jmax (releaseSeconds, 0.001f) * sampleRate));
+        return std::exp (-1.0f / (std::max (releaseSeconds, 0.001f) * sampleRate));
     }
 
     // An envelope up to 0.03 (about -30.5 dB) lies below the curve's -30 dB threshold
     // by far more than any rounding of the logarithm, so its gain is 1 without it.
     inline constexpr float envelopeBelowDuckingThreshold = 0.03f;
 
+    // Without depth the ratio is 1:1 and the curve gives 1 but for rounding (within 3e-7),
+    // which skipping the logarithm and the power leaves out.
     inline float duckingGain (float envelope, float depth) noexcept
     {
-        if (envelope <= envelopeBelowDuckingThreshold)
+        if (envelope <= envelopeBelowDuckingThreshold || depth <= 0.0f)
             return 1.0f;
 
-        const float level = 20.0f * FastMath::log10 (juce::jmax (envelope, 0.0001f));
+        const float level = 20.0f * FastMath::log10 (std::max (envelope, 0.0001f));
 
         if (level <= -30.0f)
             return 1.0f;
@@ -167,7 +198,8 @@ namespace SignalStages
         return (drift + (2.0f * random - 1.0f) * 0.001f) * 0.999f;
     }
 
-    inline float driftDisplacement (float drift, float gritAmount) noexcept
+    template <typename T>
+    T driftDisplacement (T drift, T gritAmount) noexcept
     {
         return drift * gritAmount * 2.5f;
     }
@@ -175,34 +207,43 @@ namespace SignalStages
     inline constexpr float maximumWowSamples = 150.0f;
 
     // Never more than 80 % of the tap distance, so the wow cannot swing the read point past the write point.
-    inline float wowDisplacement (float mainPhase, float swayPhase, float tapDistance, float depthLimit) noexcept
+    template <typename T>
+    T wowDepth (T tapDistance, float depthLimit) noexcept
     {
-        const float depth = juce::jmin (maximumWowSamples, tapDistance * 0.8f, depthLimit);
-        return (FastMath::sin (twoPi * swayPhase) * 0.35f + 0.65f) * FastMath::sin (twoPi * mainPhase) * depth;
+        return Lanes::min (Lanes::min (Lanes::splat<T> (maximumWowSamples), tapDistance * 0.8f), Lanes::splat<T> (depthLimit));
+    }
+
+    template <typename T>
+    T wowDisplacement (T mainPhase, T swayPhase, T tapDistance, float depthLimit) noexcept
+    {
+        return (FastMath::sin (twoPi * swayPhase) * 0.35f + 0.65f) * FastMath::sin (twoPi * mainPhase) * wowDepth (tapDistance, depthLimit);
     }
 
     //==============================================================================
-    // Delay-line access: wrap a read position into [0, length) and read between samples.
-    inline float wrapPosition (float position, int length) noexcept
+    // Delay-line access: wrap a read position into [0, length) and read between samples. The
+    // delay line's positions are doubles, the diffuser's short buffers' floats.
+    template <typename Position>
+    Position wrapPosition (Position position, int length) noexcept
     {
-        const auto floatLength = (float) length;
+        const auto wrappedLength = (Position) length;
 
-        while (position < 0.0f)
-            position += floatLength;
+        while (position < 0)
+            position += wrappedLength;
 
-        while (position >= floatLength)
-            position -= floatLength;
+        while (position >= wrappedLength)
+            position -= wrappedLength;
 
         return position;
     }
 
     // The position is already wrapped into [0, length), so the next index wraps by a comparison.
-    inline float readInterpolated (const float* line, int length, float position) noexcept
+    template <typename Position>
+    float readInterpolated (const float* line, int length, Position position) noexcept
     {
         const auto index = (int) position;
         const float current = line[index];
         const float next = line[index + 1 == length ? 0 : index + 1];
-        return current + (next - current) * (position - (float) index);
+        return current + (next - current) * (float) (position - (Position) index);
     }
 
     //==============================================================================

@@ -89,13 +89,21 @@ float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
     return y;
 }
 
+// The four stages' sines in one go, one lane each.
 DiffuserChain::Sweep DiffuserChain::advanceSweep (const PhaseIncrements& increments) noexcept
 {
-    Sweep sweep {};
+    static_assert (numStages == Lanes::width);
+    Lanes::Float4 phases {};
 
     for (size_t i = 0; i < numStages; ++i)
         if (! stages[i].isEmpty())
-            sweep[i] = stages[i].advanceSweep (increments[i]);
+            phases[i] = stages[i].phase = SignalStages::advancePhase (stages[i].phase, increments[i]);
+
+    const auto sines = FastMath::sin (SignalStages::twoPi * phases) * DiffuserStage::sweepSamples;
+    Sweep sweep {};
+
+    for (size_t i = 0; i < numStages; ++i)
+        sweep[i] = stages[i].isEmpty() ? 0.0f : sines[i];
 
     return sweep;
 }

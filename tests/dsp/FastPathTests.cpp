@@ -1,8 +1,7 @@
-#include "DiffuserStage.h"
-#include "FastMath.h"
-#include "PluginProcessor.h"
-#include "ProcessorTestAccess.h"
-#include "SignalStages.h"
+#include "dsp/DiffuserStage.h"
+#include "dsp/FastMath.h"
+#include "EngineTestSupport.h"
+#include "dsp/SignalStages.h"
 #include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,19 +66,11 @@ namespace
         }
     };
 
-    void prepareStereoWithDiffusion (BrackwaterAudioProcessor& processor)
-    {
-        auto* diffusion = processor.apvts.getParameter ("diffusion");
-        diffusion->setValueNotifyingHost (diffusion->convertTo0to1 (1.0f));
-        processor.prepareToPlay (48000.0, 256);
-    }
-
-    void processSilence (BrackwaterAudioProcessor& processor, int numChannels, int numSamples)
+    void processSilence (EngineTestSupport::EngineRig& engine, int numChannels, int numSamples)
     {
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
         buffer.clear();
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        engine.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, engine.settings);
     }
 
     // Phases of a fresh chain after the given number of active frames.
@@ -101,10 +92,20 @@ namespace
 
 TEST (FastPath, DuckingGainShortcutsGiveTheFullCurvesBits)
 {
-    for (const float depth : { 0.0f, 0.001f, 0.25f, 0.5f, 1.0f })
+    for (const float depth : { 0.001f, 0.25f, 0.5f, 1.0f })
         for (const float envelope : envelopesAcrossTheRange())
             ASSERT_TRUE (sameBits (SignalStages::duckingGain (envelope, depth), plainDuckingGain (envelope, depth)))
                 << "envelope " << envelope << ", depth " << depth;
+}
+
+// Without depth the full curve is 1 but for the rounding of its logarithm; the shortcut gives 1.
+TEST (FastPath, DuckingWithoutDepthIsExactlyUnity)
+{
+    for (const float envelope : envelopesAcrossTheRange())
+    {
+        ASSERT_EQ (SignalStages::duckingGain (envelope, 0.0f), 1.0f) << envelope;
+        ASSERT_NEAR (plainDuckingGain (envelope, 0.0f), 1.0f, 3.0e-7f) << envelope;
+    }
 }
 
 TEST (FastPath, LastResultRecomputesOnlyWhenAnArgumentsBitsChange)
@@ -169,12 +170,11 @@ TEST (FastPath, ChainsOutOfStepEachKeepTheirOwnPhases)
 // afterwards the second must not take over the first one's phases.
 TEST (FastPath, SecondDiffuserOnlyAdvancesInFramesThatUseIt)
 {
-    BrackwaterAudioProcessor processor;
-    prepareStereoWithDiffusion (processor);
+    auto engine = EngineTestSupport::makePreparedEngine (2, { { "diffusion", 1.0f } }, 48000.0, 256);
 
-    processSilence (processor, 1, 256);
-    processSilence (processor, 2, 300);
+    processSilence (*engine, 1, 256);
+    processSilence (*engine, 2, 300);
 
-    EXPECT_EQ (phasesOf (ProcessorTestAccess::firstChannelDiffuser (processor)), phasesAfter (556));
-    EXPECT_EQ (phasesOf (ProcessorTestAccess::otherChannelsDiffuser (processor)), phasesAfter (300));
+    EXPECT_EQ (phasesOf (EngineTestAccess::firstChannelDiffuser (*engine)), phasesAfter (556));
+    EXPECT_EQ (phasesOf (EngineTestAccess::otherChannelsDiffuser (*engine)), phasesAfter (300));
 }

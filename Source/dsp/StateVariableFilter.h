@@ -3,11 +3,10 @@
 #include "FastMath.h"
 
 // The loop's low- and high-pass: a topology-preserving-transform state-variable filter with
-// the difference equations and coefficient formulas of juce::dsp::StateVariableTPTFilter at
-// its default resonance, in the same operand order, so that the same coefficients give the
-// same samples. Two things differ: the tangent behind the coefficients is FastMath's (the
-// tone envelope retunes the low-pass every frame), and each channel's state lives with that
-// channel, so a channel's filters need no lookup by index.
+// the difference equations and coefficient formulas of JUCE's StateVariableTPTFilter at its
+// default resonance (Butterworth). Two things differ: the tangent behind the coefficients is
+// FastMath's, and each channel's state lives with that channel, so a channel's filters need no
+// lookup by index.
 class StateVariableFilter
 {
 public:

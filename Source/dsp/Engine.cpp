@@ -1,0 +1,401 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+    namespace P = ParameterIndex;
+
+    const Parameters::Spec& delayTimeSpec = Parameters::table[P::delayTime];
+    constexpr float maximumLoopGain = Parameters::table[P::feedback].maximum;
+
+    bool isUsableSampleRate (double rate)
+    {
+        return std::isfinite (rate) && rate > 0.0 && rate <= Engine::highestSampleRate;
+    }
+
+    float finiteOrSilence (float sample) noexcept
+    {
+        return std::isfinite (sample) ? sample : 0.0f;
+    }
+}
+
+//==============================================================================
+float Engine::delayTimeTarget (const EngineSettings& settings) noexcept
+{
+    if (settings[P::sync] <= 0.5f)
+        return settings[P::delayTime];
+
+    const auto subdivision = (size_t) std::clamp ((int) std::round (settings[P::subdivision]), 0, Subdivisions::count - 1);
+    const float beatMs = 60000.0f / std::max (settings.tempo, 1.0f);
+    return delayTimeSpec.clamp (beatMs * Subdivisions::quarterNotes[subdivision]);
+}
+
+//==============================================================================
+void Engine::prepare (double newSampleRate, int, int numChannels, const EngineSettings& settings)
+{
+    sampleRate = isUsableSampleRate (newSampleRate) ? (float) newSampleRate : 0.0f;
+    const int lineLength = isPrepared() ? (int) (newSampleRate * delayLineSeconds) : 1;
+    line.prepare (std::clamp (numChannels, 1, maximumChannels), lineLength);
+
+    if (isPrepared())
+    {
+        wobble.prepare (sampleRate);
+        suppression.prepare (sampleRate);
+        toneEnvelope.prepare (sampleRate);
+        loopFilters.prepare (newSampleRate);
+        diffuserIncrements = diffusers[0].phaseIncrements (sampleRate);
+    }
+
+    reset (settings);
+}
+
+void Engine::reset (const EngineSettings& settings) noexcept
+{
+    line.reset();
+    wobble.reset();
+    suppression.reset();
+    toneEnvelope.reset();
+    loopFilters.reset();
+    damping.reset();
+    loopSignals = {};
+
+    for (auto& diffuser : diffusers)
+        diffuser.reset();
+
+    if (isPrepared())
+    {
+        resetSmoothers (settings);
+        loopFilters.tune (settings[P::cutoff], settings[P::hpCutoff]);
+    }
+
+    restingRowsFilled = false;
+}
+
+void Engine::resetSmoothers (const EngineSettings& settings) noexcept
+{
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (Parameters::table[i].isSmoothed())
+            smoothers[i].reset ((int) std::floor ((double) sampleRate * Parameters::table[i].rampSeconds), settings[i]);
+}
+
+// The block's targets and per-block constants: the glides head for the new values, the wow
+// takes its speed and depth, and the damping its corner.
+void Engine::setBlock (const EngineSettings& settings) noexcept
+{
+    const float delayTarget = delayTimeTarget (settings);
+
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        if (Parameters::table[i].isSmoothed())
+            smoothers[i].setTarget (i == P::delayTime ? delayTarget : settings[i]);
+
+    wobble.setBlock (settings[P::wowSpeed], settings[P::wowDepth]);
+    damping.setCorner (settings[P::damping], sampleRate);
+}
+
+bool Engine::anySmootherGliding() const noexcept
+{
+    return std::any_of (smoothers.begin(), smoothers.end(), [] (const LinearSmoother& smoother) { return smoother.isGliding(); });
+}
+
+// Each smoothed parameter's value for the frames ahead. No glide starts inside a block, so
+// smoothers at rest stay at their targets throughout, and their rows need filling only when
+// a target has moved.
+void Engine::fillSmoothed (int count) noexcept
+{
+    const bool gliding = anySmootherGliding();
+
+    for (size_t p = 0; p < smoothers.size(); ++p)
+    {
+        if (! Parameters::table[p].isSmoothed())
+            continue;
+
+        auto& row = control.smoothed[p];
+
+        if (gliding)
+            for (int i = 0; i < count; ++i)
+                row[(size_t) i] = smoothers[p].next();
+        else if (! restingRowsFilled || row.front() != smoothers[p].getTarget())
+            row.fill (smoothers[p].getTarget());
+    }
+
+    restingRowsFilled = ! gliding;
+}
+
+//==============================================================================
+void Engine::process (float* const* io, int numChannels, int numFrames, const EngineSettings& settings) noexcept
+{
+    if (! isPrepared() || line.getLength() <= 1 || numChannels <= 0)
+        return;
+
+    setBlock (settings);
+    loopSignals = {};
+
+    const auto channels = routeChannels (io, numChannels);
+
+    for (int start = 0; start < numFrames; start += controlFramesAhead)
+    {
+        const int count = std::min (controlFramesAhead, numFrames - start);
+        computeControl (channels, start, count);
+
+        for (int done = 0; done < count; done += run.length)
+        {
+            run.first = done;
+            run.blockStart = start + done;
+            run.length = framesReadableAhead (done, count - done);
+            runLoop (channels);
+        }
+    }
+}
+
+Engine::BlockChannels Engine::routeChannels (float* const* io, int numChannels) noexcept
+{
+    BlockChannels channels {};
+    channels.count = std::min (numChannels, maximumChannels);
+    channels.crossFeed = numChannels == 2 && line.getNumChannels() >= 2;
+
+    for (int channel = 0; channel < channels.count; ++channel)
+    {
+        channels.io[(size_t) channel] = io[channel];
+        channels.line[(size_t) channel] = line.channel (channel % line.getNumChannels());
+    }
+
+    return channels;
+}
+
+// Everything in the frames ahead that the loop's own signal does not reach: the smoothed
+// settings, the ducking (keyed by the dry input), the drift and wow of the read position and
+// the diffusers' modulation.
+void Engine::computeControl (const BlockChannels& channels, int start, int count) noexcept
+{
+    fillSmoothed (count);
+
+    const bool diffusersInStep = diffusers[0].inStepWith (diffusers[1]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto n = (size_t) i;
+        float inputPeak = 0.0f;
+
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+        {
+            const float dry = finiteOrSilence (channels.io[channel][start + i]);
+            control.dry[channel][n] = dry;
+            inputPeak = std::max (inputPeak, std::abs (dry));
+        }
+
+        control.inputPeak[n] = inputPeak;
+        control.duckGain[n] = suppression.gain (inputPeak, smoothed (P::release, i), smoothed (P::duckDepth, i));
+
+        wobble.advance();
+        control.wowPhase[n] = wobble.getMainPhase();
+        control.swayPhase[n] = wobble.getSwayPhase();
+        control.driftWalk[n] = wobble.getDrift();
+
+        control.diffusing[n] = Diffuser::isActive (smoothed (P::diffusion, i));
+        control.diffuserGain[n] = Diffuser::allPassGain (smoothed (P::diffusion, i));
+
+        if (control.diffusing[n])
+            advanceDiffuserSweeps (i, channels.count, diffusersInStep);
+    }
+
+    computeTapPositions (count);
+}
+
+// Where each frame's tap reads, four frames at a time: every channel reads at the same
+// wavering position, so the image moves as a whole.
+void Engine::computeTapPositions (int count) noexcept
+{
+    using Lanes::load;
+    const auto length = (float) line.getLength();
+
+    for (size_t i = 0; i < (size_t) count; i += Lanes::width)
+    {
+        const auto written = (float) line.getWritePosition() + (float) i;
+        auto framePosition = Lanes::ramp (written);
+        framePosition = Lanes::select (framePosition >= length, framePosition - length, framePosition);
+
+        const auto grit = load (&control.smoothed[P::grit][i]);
+        const auto tapDistance = load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate;
+        const auto drift = WowAndDrift::driftDisplacement (load (&control.driftWalk[i]), grit);
+        const auto wow = wobble.wowDisplacement (load (&control.wowPhase[i]), load (&control.swayPhase[i]), tapDistance);
+
+        for (size_t lane = 0; lane < (size_t) Lanes::width && i + lane < (size_t) count; ++lane)
+        {
+            const double position = line.tapPosition (framePosition[lane], tapDistance[lane], drift[lane], wow[lane]);
+            const double lag = (double) framePosition[lane] - position;
+            control.readPosition[i + lane] = position;
+            control.tapLag[i + lane] = (float) (lag > 0.0 ? lag : lag + length);
+        }
+
+        const auto feedback = load (&control.smoothed[P::feedback][i]);
+        Lanes::store (&control.loopGain[i], Lanes::min (Lanes::select (feedback < 0.0f, Lanes::splat<Lanes::Float4> (0.0f), feedback),
+                                                        Lanes::splat<Lanes::Float4> (maximumLoopGain)));
+    }
+}
+
+// Both chains get the same settings, so once their phases agree they move in step: the
+// first chain's sines then serve the other as well. In mono only the first chain runs.
+void Engine::advanceDiffuserSweeps (int frame, int numChannels, bool chainsInStep) noexcept
+{
+    auto& first = control.sweeps[0][(size_t) frame];
+    first = diffusers[0].advanceSweep (diffuserIncrements);
+
+    if (numChannels < 2)
+        return;
+
+    if (chainsInStep)
+    {
+        diffusers[1].followSweep (diffusers[0]);
+        control.sweeps[1][(size_t) frame] = first;
+    }
+    else
+    {
+        control.sweeps[1][(size_t) frame] = diffusers[1].advanceSweep (diffuserIncrements);
+    }
+}
+
+// How many of the frames ahead form a run whose taps all read what was written before the
+// run: a frame reads the two samples around its position, so it must lie at least two
+// samples further back than the frames before it in the run have written. The first frame
+// of a run always qualifies; with any delay of a millisecond or more the whole lot does.
+int Engine::framesReadableAhead (int first, int count) const noexcept
+{
+    int length = 1;
+
+    while (length < count && control.tapLag[(size_t) (first + length)] >= (float) (length + 2))
+        ++length;
+
+    return length;
+}
+
+//==============================================================================
+// One run of the loop, in the order the signal meets the stages. Each stage takes the whole
+// run before the next: the stages without memory take four frames at a time, and the frames
+// of a stage with memory do not wait on the other stages' work.
+void Engine::runLoop (const BlockChannels& channels) noexcept
+{
+    tapAndGrit (channels);
+    filterDiffuseAndFollowTone (channels);
+    shapeDampAndWriteBack (channels);
+    mixAndLimit (channels);
+}
+
+// The tap reads the line between samples at the frame's wavering position; grit colours it.
+void Engine::tapAndGrit (const BlockChannels& channels) noexcept
+{
+    const auto first = (size_t) run.first;
+    const auto end = first + (size_t) run.length;
+
+    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+    {
+        auto& tap = run.tap[channel];
+
+        for (size_t i = first; i < end; ++i)
+            tap[i] = line.read (channels.line[channel], control.readPosition[i]);
+
+        for (size_t i = first; i < end; i += Lanes::width)
+            Lanes::store (&run.gritted[channel][i], SignalStages::grit (Lanes::load (&tap[i]), Lanes::load (&control.smoothed[P::grit][i])));
+    }
+}
+
+// The loop's low-pass and high-pass, then the diffuser; the tone envelope follows the input
+// and the diffused loop, and moves the low-pass.
+void Engine::filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept
+{
+    for (int i = run.first; i < run.first + run.length; ++i)
+    {
+        const auto n = (size_t) i;
+
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+        {
+            const auto filtered = loopFilters.process ((int) channel, run.gritted[channel][n]);
+            const float loop = control.diffusing[n] ? diffusers[channel].process (filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
+                                                    : filtered.highPassed;
+            run.lowPassed[channel][n] = filtered.lowPassed;
+            run.loop[channel][n] = loop;
+            loopSignals[channel] = loop;
+        }
+
+        followTone (channels.count, i);
+    }
+}
+
+// The feedback shaper and, while the diffuser works, damping; then each line takes its own
+// dry input and its feedback, in stereo with a share of the other channel's by "width".
+void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
+{
+    const auto first = (size_t) run.first;
+    const auto end = first + (size_t) run.length;
+
+    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+        for (size_t i = first; i < end; i += Lanes::width)
+            Lanes::store (&run.feedback[channel][i], SignalStages::feedbackShaper (Lanes::load (&run.loop[channel][i]), Lanes::load (&control.loopGain[i])));
+
+    for (size_t i = first; i < end; ++i)
+    {
+        std::array<float, maximumChannels> feedback {};
+
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+            feedback[channel] = control.diffusing[i] ? damping.process ((int) channel, run.feedback[channel][i]) : run.feedback[channel][i];
+
+        if (channels.crossFeed)
+        {
+            const float w = control.smoothed[P::width][i];
+            line.write (channels.line[0], (1.0f - w) * feedback[0] + control.dry[0][i] + feedback[1] * w);
+            line.write (channels.line[1], (1.0f - w) * feedback[1] + control.dry[1][i] + feedback[0] * w);
+        }
+        else
+        {
+            for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+                line.write (channels.line[channel], feedback[channel] + control.dry[channel][i]);
+        }
+
+        line.advance();
+    }
+}
+
+// What the listener hears: the low-passed tap, ducked, mixed with the dry input, softly
+// limited below full scale.
+void Engine::mixAndLimit (const BlockChannels& channels) noexcept
+{
+    const auto first = (size_t) run.first;
+    const auto end = first + (size_t) run.length;
+
+    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+    {
+        auto& output = run.output[channel];
+
+        for (size_t i = first; i < end; i += Lanes::width)
+        {
+            const auto mixed = SignalStages::mixOutput (Lanes::load (&run.lowPassed[channel][i]), Lanes::load (&control.dry[channel][i]),
+                                                        Lanes::load (&control.smoothed[P::dryWet][i]), Lanes::load (&control.duckGain[i]));
+            Lanes::store (&output[i], SignalStages::softLimit (mixed));
+        }
+
+        std::copy (output.begin() + (std::ptrdiff_t) first, output.begin() + (std::ptrdiff_t) end, channels.io[channel] + run.blockStart);
+    }
+}
+
+// The tone envelope follows the louder of the input and the loop, and the low-pass opens with
+// it, every frame: holding the filters' tuning for a few frames would save little and leave the
+// envelope's attack behind.
+void Engine::followTone (int numChannels, int frame) noexcept
+{
+    float level = control.inputPeak[(size_t) frame];
+
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+        level = std::max (level, std::abs (loopSignals[channel]));
+
+    toneEnvelope.follow (level);
+    tuneLoopFilters (frame);
+}
+
+void Engine::tuneLoopFilters (int frame) noexcept
+{
+    const float lowPassHz = SignalStages::lowpassCutoff (smoothed (P::delayTime, frame), smoothed (P::cutoff, frame), smoothed (P::grit, frame),
+                                                         toneEnvelope.getLevel());
+    loopFilters.tune (lowPassHz, smoothed (P::hpCutoff, frame));
+}

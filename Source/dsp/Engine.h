@@ -1,0 +1,130 @@
+#pragma once
+
+#include "DelayLine.h"
+#include "DiffuserStage.h"
+#include "EngineSettings.h"
+#include "LinearSmoother.h"
+#include "LoopFilters.h"
+#include "ParameterTable.h"
+#include "Suppression.h"
+#include "ToneEnvelope.h"
+#include "WowAndDrift.h"
+
+#include <array>
+
+// The delay's signal path, free of any framework: a feedback delay whose repeats pass grit,
+// the loop filters, the diffuser, the feedback shaper and damping on every trip round the
+// loop, ducked under the dry input and mixed with it through a soft limiter. Up to two
+// channels; a stereo pair cross-feeds its repeats by "width".
+class Engine
+{
+public:
+    static constexpr int maximumChannels = LoopFilters::maximumChannels;
+    static constexpr double delayLineSeconds = 9.0;
+    // Beyond this a nine-second line no longer fits a sensible allocation; such a rate leaves
+    // the engine unprepared, and audio passes through untouched.
+    static constexpr double highestSampleRate = 768000.0;
+
+    // Allocates the delay lines; the only call that may. The settings are where the smoothers
+    // and filters start.
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels, const EngineSettings& settings);
+
+    // Silence in the line and in every stage, the drift back at its seed, and the smoothers and
+    // filters at the given settings.
+    void reset (const EngineSettings& settings) noexcept;
+
+    // In place: each channel holds its input on entry and its output on return.
+    void process (float* const* channels, int numChannels, int numFrames, const EngineSettings& settings) noexcept;
+
+    bool isPrepared() const noexcept { return sampleRate > 0.0f; }
+
+    // The delay time the settings ask for, in milliseconds: free, or a note value at the tempo.
+    static float delayTimeTarget (const EngineSettings& settings) noexcept;
+
+private:
+    friend struct EngineTestAccess;
+
+    // How many frames of control values are worked out ahead of the audio that uses them.
+    static constexpr int controlFramesAhead = 32;
+
+    // One value per frame ahead. The stages that take four frames at a time may read a few
+    // past the last frame in use; those lanes are computed and dropped.
+    using FrameValues = std::array<float, controlFramesAhead + Lanes::width>;
+    using PerChannel = std::array<FrameValues, maximumChannels>;
+
+    // The values of the frames ahead that do not depend on the signal in the loop, each kind
+    // in a row of its own.
+    struct Control
+    {
+        // At each smoothed parameter's place in the table; the others' rows stay idle.
+        std::array<FrameValues, Parameters::count> smoothed {};
+        PerChannel dry {};
+        FrameValues inputPeak {}, duckGain {}, loopGain {}, diffuserGain {};
+        std::array<double, controlFramesAhead + Lanes::width> readPosition {};
+        // The wow's two phases and the drift's walk, from which the tap's position follows.
+        FrameValues wowPhase {}, swayPhase {}, driftWalk {};
+        // How far the tap reads behind the write position, in samples.
+        FrameValues tapLag {};
+        std::array<bool, controlFramesAhead> diffusing {};
+        std::array<std::array<DiffuserChain::Sweep, controlFramesAhead>, maximumChannels> sweeps {};
+    };
+
+    // Which buffer and which delay line each channel uses, looked up once per block.
+    struct BlockChannels
+    {
+        std::array<float*, maximumChannels> io, line;
+        int count;
+        // A stereo pair cross-feeds its repeats; otherwise each channel feeds its own line.
+        bool crossFeed;
+    };
+
+    // A run of frames ahead (from first, within the control rows) whose taps all lie behind
+    // what the run itself writes, so that each stage can take the whole run before the next:
+    // per channel, what each stage hands on.
+    struct Run
+    {
+        int first = 0, length = 0, blockStart = 0;
+        PerChannel tap {}, gritted {}, lowPassed {}, loop {}, feedback {}, output {};
+    };
+
+    void resetSmoothers (const EngineSettings& settings) noexcept;
+    void setBlock (const EngineSettings& settings) noexcept;
+    bool anySmootherGliding() const noexcept;
+    void fillSmoothed (int count) noexcept;
+
+    BlockChannels routeChannels (float* const* io, int numChannels) noexcept;
+    void computeControl (const BlockChannels& channels, int start, int count) noexcept;
+    void computeTapPositions (int count) noexcept;
+    void advanceDiffuserSweeps (int frame, int numChannels, bool chainsInStep) noexcept;
+    int framesReadableAhead (int first, int count) const noexcept;
+
+    // The loop over one run, stage by stage in the order the signal meets them.
+    void runLoop (const BlockChannels& channels) noexcept;
+    void tapAndGrit (const BlockChannels& channels) noexcept;
+    void filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept;
+    void shapeDampAndWriteBack (const BlockChannels& channels) noexcept;
+    void mixAndLimit (const BlockChannels& channels) noexcept;
+
+    void followTone (int numChannels, int frame) noexcept;
+    void tuneLoopFilters (int frame) noexcept;
+    float smoothed (size_t parameter, int frame) const noexcept { return control.smoothed[parameter][(size_t) frame]; }
+
+    float sampleRate = 0.0f;
+
+    DelayLine line;
+    std::array<LinearSmoother, Parameters::count> smoothers;
+    WowAndDrift wobble;
+    Suppression suppression;
+    LoopFilters loopFilters;
+    std::array<DiffuserChain, maximumChannels> diffusers;
+    DiffuserChain::PhaseIncrements diffuserIncrements {};
+    FeedbackDamping damping;
+    ToneEnvelope toneEnvelope;
+    // The loop's latest sample after the diffuser, per channel, which the tone envelope follows.
+    std::array<float, maximumChannels> loopSignals {};
+    // The smoothed rows hold the resting values for every frame ahead.
+    bool restingRowsFilled = false;
+
+    Control control;
+    Run run;
+};

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "Lanes.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The elementary functions the signal path calls per sample, in single precision, in place of
+// the C library's. Each one reduces its argument to a short interval and sums a short
+// polynomial there; no table, and plain arithmetic only, so the same input gives the same bits
+// on every build. The per-sample curves take a float or four floats at once (Lanes::Float4),
+// lane by lane alike. Each comment states the error bound over the input range the path uses,
+// against the exact value; the unit tests sweep each range against the C library's
+// double-precision function and hold the bound.
+
+namespace FastMath
+{
+    namespace Detail
+    {
+        // Adding 1.5 * 2^23 pushes every fraction out of a float's significand, so the sum
+        // rounds to an integer (ties to even), for |x| < 2^22.
+        template <typename T>
+        T roundToInteger (T x) noexcept
+        {
+            constexpr float shifter = 12582912.0f;
+            return (x + shifter) - shifter;
+        }
+
+        // ln 2 in two parts: the first has few enough bits that k times it is exact for |k| < 512.
+        inline constexpr float ln2High = 0.693145751953125f;
+        inline constexpr float ln2Low = 1.428606765330187e-6f;
+        inline constexpr float log2OfE = 1.44269504f;
+
+        // e^f - 1 for |f| <= ln (2) / 2: Taylor series to f^7, first omitted term below 6e-9 |f|.
+        template <typename T>
+        T expMinusOneSeries (T f) noexcept
+        {
+            return f + f * f * (0.5f + f * (1.66666672e-1f + f * (4.16666679e-2f + f * (8.33333377e-3f + f * (1.38888892e-3f + f * 1.98412701e-4f)))));
+        }
+
+        // e^u - 1 for -87 < u <= 0, with relative accuracy also near 0: u = k ln (2) + f, and
+        // 2^k (e^f - 1) + (2^k - 1) leaves e^f - 1 untouched when k = 0.
+        template <typename T>
+        T expMinusOne (T u) noexcept
+        {
+            const T k = roundToInteger (u * log2OfE);
+            const T f = (u - k * ln2High) - k * ln2Low;
+            const T scale = Lanes::powerOfTwo (k);
+            return scale * expMinusOneSeries (f) + (scale - 1.0f);
+        }
+
+        // sin (r) and cos (r) for |r| <= pi / 4 (and a little beyond): Taylor series to r^9 and
+        // r^10, first omitted terms below 2e-9 and 1e-10.
+        template <typename T>
+        T sinSeries (T r) noexcept
+        {
+            const T r2 = r * r;
+            return r + r * r2 * (-0.166666672f + r2 * (8.33333377e-3f + r2 * (-1.98412701e-4f + r2 * 2.75573188e-6f)));
+        }
+
+        template <typename T>
+        T cosSeries (T r) noexcept
+        {
+            const T r2 = r * r;
+            return 1.0f + r2 * (-0.5f + r2 * (4.16666679e-2f + r2 * (-1.38888892e-3f + r2 * (2.48015876e-5f + r2 * -2.75573188e-7f))));
+        }
+
+        // The quadrant's number as a whole number, lane by lane.
+        inline int quadrantOf (float q) noexcept { return (int) q; }
+        inline Lanes::Int4 quadrantOf (Lanes::Float4 q) noexcept { return __builtin_convertvector(q, Lanes::Int4); }
+
+        // atan (w) for |w| <= 2 - sqrt (3): Taylor series to w^13, first omitted term below 3e-10.
+        template <typename T>
+        T atanSeries (T w) noexcept
+        {
+            const T w2 = w * w;
+            return w + w * w2 * (-0.333333343f + w2 * (0.2f + w2 * (-0.142857149f + w2 * (0.111111112f + w2 * (-0.0909090936f + w2 * 0.0769230798f)))));
+        }
+    }
+
+    // sin (x) within 1e-7 for |x| <= 2 pi: the modulation oscillators take 2 pi times a phase
+    // in [0, 1). x = q pi / 2 + r with |r| <= pi / 4; q's low bits pick the series and the sign.
+    template <typename T>
+    T sin (T x) noexcept
+    {
+        using namespace Detail;
+        constexpr float twoOverPi = 0.636619772f;
+        // pi / 2 in two parts, the first with few enough bits that q times it is exact.
+        constexpr float halfPiHigh = 1.5703125f;
+        constexpr float halfPiLow = 4.83826794897e-4f;
+        const T q = roundToInteger (x * twoOverPi);
+        const T r = (x - q * halfPiHigh) - q * halfPiLow;
+        const auto quadrant = quadrantOf (q);
+        const T value = Lanes::select ((quadrant & 1) != 0, cosSeries (r), sinSeries (r));
+        return Lanes::select ((quadrant & 2) != 0, -value, value);
+    }
+
+    // tanh (x) within 2e-7 relative for every finite x; NaN gives NaN. From |x| = 9 on the
+    // result is 1 rounded to float, as the C library's is.
+    template <typename T>
+    T tanh (T x) noexcept
+    {
+        const T magnitude = Lanes::abs (x);
+        // The comparison lets NaN through; beyond 9, e^-2|x| no longer changes a float near 1.
+        const T a = Lanes::select (magnitude > 9.0f, Lanes::splat<T> (9.0f), magnitude);
+        const T e = Detail::expMinusOne (-2.0f * a);
+        return Lanes::copySign (-e / (2.0f + e), x);
+    }
+
+    // atan (x) within 3e-7 relative for every x, infinities included; NaN gives NaN.
+    template <typename T>
+    T atan (T x) noexcept
+    {
+        using Lanes::select;
+        using Lanes::splat;
+        constexpr float halfPi = 1.57079633f;
+        constexpr float sixthPi = 0.523598776f;
+        constexpr float sqrtThree = 1.73205081f;
+        constexpr float tanTwelfthPi = 0.267949194f;
+        const T a = Lanes::abs (x);
+        // Above 1, atan (a) = pi / 2 - atan (1 / a); above tan (pi / 12), atan (u) = pi / 6 + atan (w)
+        // with w = (u sqrt (3) - 1) / (u + sqrt (3)), which leaves |w| <= tan (pi / 12).
+        const auto inverted = a > 1.0f;
+        const T u = select (inverted, 1.0f / a, a);
+        const auto shifted = u > tanTwelfthPi;
+        const T w = select (shifted, (u * sqrtThree - 1.0f) / (u + sqrtThree), u);
+        const T angle = select (shifted, splat<T> (sixthPi), splat<T> (0.0f)) + Detail::atanSeries (w);
+        return Lanes::copySign (select (inverted, halfPi - angle, angle), x);
+    }
+
+    // tan (x) within 3e-7 relative for 0 <= x <= 1.5. A filter tuned to f at rate fs takes
+    // x = pi f / fs, below 1.43 for every cutoff the loop filters allow (20 kHz at 44.1 kHz,
+    // 0.45 fs below it). The reduction runs in double, where pi / 2 - x keeps its digits.
+    inline float tan (double x) noexcept
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        const bool reflected = x > 0.5 * halfPi;
+        const auto r = (float) (reflected ? halfPi - x : x);
+        const float s = Detail::sinSeries (r), c = Detail::cosSeries (r);
+        return reflected ? c / s : s / c;
+    }
+
+    // log10 (x) within 3e-7 relative for every positive normal float.
+    inline float log10 (float x) noexcept
+    {
+        constexpr float sqrtTwo = 1.41421354f;
+        constexpr float log10Of2 = 0.301029995f;
+        constexpr float log10OfE = 0.434294482f;
+        const auto bits = Lanes::bitsOf (x);
+        // x = 2^exponent * m with m in [1, 2), moved to [sqrt (1/2), sqrt (2)).
+        auto exponent = (float) ((int) ((bits >> 23) & 0xffu) - 127);
+        float m = Lanes::fromBits ((bits & 0x007fffffu) | 0x3f800000u);
+
+        if (m >= sqrtTwo)
+        {
+            m *= 0.5f;
+            exponent += 1.0f;
+        }
+
+        // log (m) = 2 (s + s^3 / 3 + ...) with s = (m - 1) / (m + 1), |s| <= 0.172: to s^9,
+        // first omitted term below 4e-10.
+        const float s = (m - 1.0f) / (m + 1.0f);
+        const float s2 = s * s;
+        const float logOfM = 2.0f * s + 2.0f * s * s2 * (0.333333343f + s2 * (0.2f + s2 * (0.142857149f + s2 * 0.111111112f)));
+        return exponent * log10Of2 + logOfM * log10OfE;
+    }
+
+    // 10^x within 1.5e-7 relative for -37 <= x <= 38, where the result is a normal float.
+    inline float exp10 (float x) noexcept
+    {
+        using namespace Detail;
+        constexpr float log2Of10 = 3.32192802f;
+        // log10 (2) in two parts, the first exact when multiplied by an integer below 2^10.
+        constexpr float log10Of2High = 0.301025390625f;
+        constexpr float log10Of2Low = 4.60503907e-6f;
+        constexpr float ln10 = 2.30258512f;
+        // 10^x = 2^k 10^f with k the nearest integer to x log2 (10) and |f| <= log10 (2) / 2.
+        const float k = roundToInteger (x * log2Of10);
+        const float f = (x - k * log10Of2High) - k * log10Of2Low;
+        return Lanes::powerOfTwo (k) * (1.0f + expMinusOneSeries (f * ln10));
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Four floats worked on at once, in one SSE2 register (part of every x86-64 processor), and
+// the few operations that are written differently for a single float and for four: a choice
+// by a comparison, magnitude and sign, bits. Arithmetic and comparisons are the compiler's
+// own on both, so a curve written once with these serves a single sample and four frames.
+namespace Lanes
+{
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+
+    inline constexpr int width = 4;
+
+    template <typename T>
+    T splat (float value) noexcept
+    {
+        if constexpr (sizeof (T) == sizeof (float))
+            return value;
+        else
+            return T {} + value;
+    }
+
+    inline float select (bool condition, float ifTrue, float ifFalse) noexcept { return condition ? ifTrue : ifFalse; }
+    inline Float4 select (Int4 condition, Float4 ifTrue, Float4 ifFalse) noexcept { return condition ? ifTrue : ifFalse; }
+
+    inline bool any (bool condition) noexcept { return condition; }
+    inline bool all (bool condition) noexcept { return condition; }
+
+    inline bool any (Int4 condition) noexcept
+    {
+        return (condition[0] | condition[1] | condition[2] | condition[3]) != 0;
+    }
+
+    inline bool all (Int4 condition) noexcept
+    {
+        return (condition[0] & condition[1] & condition[2] & condition[3]) != 0;
+    }
+
+    template <typename T>
+    T min (T a, T b) noexcept
+    {
+        return select (b < a, b, a);
+    }
+
+    // Four consecutive frame numbers from the first.
+    inline Float4 ramp (float first) noexcept { return Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + first; }
+
+    inline std::uint32_t bitsOf (float value) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    }
+
+    inline Int4 bitsOf (Float4 value) noexcept { return (Int4) value; }
+
+    inline float fromBits (std::uint32_t bits) noexcept
+    {
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    inline Float4 fromBits (Int4 bits) noexcept { return (Float4) bits; }
+
+    inline float abs (float x) noexcept { return std::fabs (x); }
+    inline Float4 abs (Float4 x) noexcept { return fromBits (bitsOf (x) & 0x7fffffff); }
+
+    // The magnitude of the first with the sign of the second.
+    inline float copySign (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
+
+    inline Float4 copySign (Float4 magnitude, Float4 sign) noexcept
+    {
+        constexpr std::int32_t signBit = INT32_MIN;
+        return fromBits ((bitsOf (magnitude) & ~signBit) | (bitsOf (sign) & signBit));
+    }
+
+    // 2^k for whole numbers k from -126 to 127, held as floats.
+    inline float powerOfTwo (float k) noexcept { return fromBits ((std::uint32_t) ((int) k + 127) << 23); }
+    inline Float4 powerOfTwo (Float4 k) noexcept { return fromBits ((__builtin_convertvector(k, Int4) + 127) << 23); }
+
+    inline Float4 load (const float* source) noexcept
+    {
+        Float4 value;
+        std::memcpy (&value, source, sizeof (value));
+        return value;
+    }
+
+    inline void store (float* destination, Float4 value) noexcept { std::memcpy (destination, &value, sizeof (value)); }
+}

@@ -1,0 +1,466 @@
+// How many times faster than real time the engine runs, how many times faster than the plain
+// reference of its signal path (stereo, 48 kHz, 512-frame blocks, the same musical phrase for
+// both), what each of its stages costs on its own, and how much memory each further plug-in
+// instance takes.
+//   ./build/benchmarks/brackwater_benchmarks --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// "realtime_factor" is seconds of audio per second of processing; "ns_per_frame" is the
+// cost of one stereo frame. Both are rates to the library, which prints "/s" or "s" after
+// the number; the number itself is the figure. The table after the run sets each engine case
+// against the reference case of the same settings (medians when repeated); the memory figures
+// follow it.
+
+#include "PluginProcessor.h"
+#include "ReferenceSignalPath.h"
+#include "ThrowAwayHome.h"
+#include "dsp/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int numChannels = 2;
+    constexpr const char* nsPerFrame = "ns_per_frame";
+
+    namespace P = ParameterIndex;
+
+    using Settings = std::vector<std::pair<size_t, float>>;
+
+    const Settings everythingOnSettings { { P::grit, 1.0f }, { P::diffusion, 1.0f }, { P::wowDepth, 1.0f }, { P::duckDepth, 1.0f }, { P::width, 1.0f }, { P::sync, 1.0f } };
+
+    EngineSettings engineSettings (const Settings& settings)
+    {
+        auto engine = EngineSettings::defaults();
+
+        for (const auto& [index, value] : settings)
+            engine.values[index] = value;
+
+        return engine;
+    }
+
+    //==============================================================================
+    // Four seconds of a plucked line: decaying tones with a burst of pick noise at each
+    // attack, rests of silence between some of them, and a breathy noise passage. It keeps
+    // the ducking, the tone envelope and the limiter moving the way playing does.
+    constexpr int phraseBlocks = (int) (4.0 * sampleRate) / blockSize;
+
+    struct Note
+    {
+        double start, length, frequency;
+        float level, pan;
+    };
+
+    const std::vector<Note> phraseNotes {
+        { 0.000, 0.30, 196.00, 0.70f, 0.3f }, { 0.375, 0.30, 246.94, 0.60f, 0.7f }, { 0.750, 0.20, 293.66, 0.65f, 0.4f }, { 1.500, 0.45, 392.00, 0.80f, 0.5f }, { 1.875, 0.20, 329.63, 0.55f, 0.6f }, { 2.250, 0.30, 293.66, 0.60f, 0.3f }, { 3.000, 0.60, 146.83, 0.95f, 0.5f }
+    };
+
+    void addPluck (juce::AudioBuffer<float>& phrase, const Note& note, juce::Random& noise)
+    {
+        const auto first = (int) (note.start * sampleRate);
+        const auto count = std::min ((int) (note.length * sampleRate), phrase.getNumSamples() - first);
+        const auto pickSamples = (int) (0.004 * sampleRate);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto t = n / sampleRate;
+            const auto phase = juce::MathConstants<double>::twoPi * note.frequency * t;
+            auto tone = std::sin (phase) + 0.5 * std::sin (2.0 * phase) * std::exp (-t * 12.0)
+                        + 0.25 * std::sin (3.0 * phase) * std::exp (-t * 20.0);
+            tone *= std::exp (-t * 6.0) * std::min (1.0, (double) (count - n) / 200.0);
+
+            auto sample = (float) tone * note.level * 0.55f;
+
+            if (n < pickSamples)
+                sample += (noise.nextFloat() * 2.0f - 1.0f) * note.level * 0.3f;
+
+            phrase.addSample (0, first + n, sample * (1.0f - note.pan) * 1.4f);
+            phrase.addSample (1, first + n, sample * note.pan * 1.4f);
+        }
+    }
+
+    juce::AudioBuffer<float> musicalPhrase()
+    {
+        juce::AudioBuffer<float> phrase (numChannels, phraseBlocks * blockSize);
+        phrase.clear();
+        juce::Random noise (1);
+
+        for (const auto& note : phraseNotes)
+            addPluck (phrase, note, noise);
+
+        const auto breathStart = (int) (2.6 * sampleRate), breathEnd = (int) (2.9 * sampleRate);
+
+        for (int n = breathStart; n < breathEnd; ++n)
+            for (int c = 0; c < numChannels; ++c)
+                phrase.addSample (c, n, (noise.nextFloat() * 2.0f - 1.0f) * 0.05f);
+
+        return phrase;
+    }
+
+    //==============================================================================
+    void setCounters (benchmark::State& state, double frames)
+    {
+        state.counters[nsPerFrame] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
+    }
+
+    // Feeds the phrase block after block, round and round, to whatever processes it in place.
+    template <typename ProcessBlock>
+    void runPhrase (benchmark::State& state, ProcessBlock&& process)
+    {
+        const auto phrase = musicalPhrase();
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                buffer.copyFrom (c, 0, phrase, c, block * blockSize, blockSize);
+
+            process (buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+            block = (block + 1) % phraseBlocks;
+        }
+
+        setCounters (state, (double) state.iterations() * blockSize);
+    }
+
+    void engine (benchmark::State& state, const Settings& settings)
+    {
+        const auto values = engineSettings (settings);
+        Engine path;
+        path.prepare (sampleRate, blockSize, numChannels, values);
+
+        runPhrase (state, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer.getArrayOfWritePointers(), numChannels, blockSize, values); });
+    }
+
+    void reference (benchmark::State& state, const Settings& settings)
+    {
+        const auto values = engineSettings (settings);
+        ReferenceSignalPath path;
+
+        for (size_t i = 0; i < Parameters::count; ++i)
+            path.setParameter (Parameters::table[i].id, values[i]);
+
+        path.prepare (sampleRate, blockSize, numChannels);
+
+        runPhrase (state, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer); });
+    }
+
+    //==============================================================================
+    // Each stage alone over a block of stereo frames of the phrase, with everything on, as the
+    // engine runs it: what it costs per stereo frame, with nothing around it to overlap with.
+    // The stages together cost less than this sum: in the engine their work interleaves.
+    template <typename Stage>
+    void runStage (benchmark::State& state, Stage&& stage)
+    {
+        const auto phrase = musicalPhrase();
+        int block = 0;
+
+        for (auto _ : state)
+        {
+            const auto* left = phrase.getReadPointer (0, block * blockSize);
+            const auto* right = phrase.getReadPointer (1, block * blockSize);
+            float sum = 0.0f;
+
+            for (int n = 0; n < blockSize; ++n)
+                sum += stage (left[n], right[n]);
+
+            benchmark::DoNotOptimize (sum);
+            block = (block + 1) % phraseBlocks;
+        }
+
+        setCounters (state, (double) state.iterations() * blockSize);
+    }
+
+    void tap (benchmark::State& state)
+    {
+        DelayLine line;
+        line.prepare (2, (int) (sampleRate * Engine::delayLineSeconds));
+        float wow = 0.0f;
+
+        runStage (state, [&] (float l, float r) {
+            wow = wow > 100.0f ? 0.0f : wow + 0.37f;
+            const double position = line.tapPosition ((float) line.getWritePosition(), 9600.0f, 0.3f, wow);
+            const float out = line.read (line.channel (0), position) + line.read (line.channel (1), position);
+            line.write (line.channel (0), l);
+            line.write (line.channel (1), r);
+            line.advance();
+            return out;
+        });
+    }
+
+    void grit (benchmark::State& state)
+    {
+        const SignalStages::GritSetting setting (1.0f);
+        runStage (state, [&] (float l, float r) { return SignalStages::grit (l * 2.0f, setting) + SignalStages::grit (r * 2.0f, setting); });
+    }
+
+    void loopFilters (benchmark::State& state)
+    {
+        LoopFilters filters;
+        filters.prepare (sampleRate);
+        int frame = 0;
+
+        runStage (state, [&] (float l, float r) {
+            // Retuned as the engine retunes them: every fourth frame, to a moving cutoff.
+            if ((++frame & 3) == 0)
+                filters.tune (1000.0f + 4000.0f * std::abs (l), 35.0f);
+
+            return filters.process (0, l).highPassed + filters.process (1, r).highPassed;
+        });
+    }
+
+    void diffuser (benchmark::State& state)
+    {
+        std::array<DiffuserChain, 2> chains;
+        const auto increments = chains[0].phaseIncrements ((float) sampleRate);
+
+        runStage (state, [&] (float l, float r) {
+            const auto sweep = chains[0].advanceSweep (increments);
+            chains[1].followSweep (chains[0]);
+            return chains[0].process (l, 0.62f, sweep) + chains[1].process (r, 0.62f, sweep);
+        });
+    }
+
+    void feedbackShaperAndDamping (benchmark::State& state)
+    {
+        FeedbackDamping damping;
+        damping.setCorner (12000.0f, (float) sampleRate);
+
+        runStage (state, [&] (float l, float r) {
+            return damping.process (0, SignalStages::feedbackShaper (l * 3.0f, 0.99f))
+                   + damping.process (1, SignalStages::feedbackShaper (r * 3.0f, 0.99f));
+        });
+    }
+
+    void suppression (benchmark::State& state)
+    {
+        Suppression ducking;
+        ducking.prepare ((float) sampleRate);
+        runStage (state, [&] (float l, float r) { return ducking.gain (std::max (std::abs (l), std::abs (r)), 0.5f, 1.0f); });
+    }
+
+    void toneEnvelope (benchmark::State& state)
+    {
+        ToneEnvelope envelope;
+        envelope.prepare ((float) sampleRate);
+        runStage (state, [&] (float l, float r) { return envelope.follow (std::max (std::abs (l), std::abs (r))); });
+    }
+
+    void wowAndDrift (benchmark::State& state)
+    {
+        WowAndDrift wobble;
+        wobble.prepare ((float) sampleRate);
+        wobble.reset();
+        wobble.setBlock (3.0f, 1.0f);
+
+        runStage (state, [&] (float, float) {
+            wobble.advance();
+            return WowAndDrift::driftDisplacement (wobble.getDrift(), 1.0f)
+                   + wobble.wowDisplacement (wobble.getMainPhase(), wobble.getSwayPhase(), 9600.0f);
+        });
+    }
+
+    void outputStage (benchmark::State& state)
+    {
+        runStage (state, [&] (float l, float r) {
+            return SignalStages::softLimit (SignalStages::mixOutput (l, r, 0.5f, 0.8f))
+                   + SignalStages::softLimit (SignalStages::mixOutput (r, l, 0.5f, 0.8f));
+        });
+    }
+
+    //==============================================================================
+    // The resident memory each further plug-in instance adds, prepared as a host prepares it:
+    // several instances at once, the growth divided among them.
+    long residentBytes()
+    {
+        long pages = 0, resident = 0;
+
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+
+            std::fclose (statm);
+        }
+
+        return resident * sysconf (_SC_PAGESIZE);
+    }
+
+    void printMemoryPerInstance()
+    {
+        constexpr int instances = 8;
+        std::printf ("\n%-26s %12s\n", "memory per instance", "resident MB");
+
+        for (const double rate : { 48000.0, 192000.0 })
+        {
+            // One instance first, so that what every instance shares is already in place.
+            std::vector<std::unique_ptr<BrackwaterAudioProcessor>> plugins;
+            plugins.push_back (std::make_unique<BrackwaterAudioProcessor>());
+            plugins.back()->prepareToPlay (rate, blockSize);
+            const auto before = residentBytes();
+
+            for (int i = 0; i < instances; ++i)
+            {
+                plugins.push_back (std::make_unique<BrackwaterAudioProcessor>());
+                plugins.back()->prepareToPlay (rate, blockSize);
+            }
+
+            const auto perInstance = (double) (residentBytes() - before) / instances;
+            std::printf ("%-26s %12.2f\n", (juce::String ((int) rate) + " Hz, stereo").toRawUTF8(), perInstance / (1024.0 * 1024.0));
+        }
+
+        std::fflush (stdout);
+    }
+
+    //==============================================================================
+    // The console output, followed by each engine case's speed-up over the reference case of
+    // the same settings, from the median ns per frame of each.
+    class SpeedUpReporter final : public benchmark::ConsoleReporter
+    {
+    public:
+        SpeedUpReporter()
+            : ConsoleReporter (isatty (fileno (stdout)) != 0 ? OO_ColorTabular : OO_Tabular)
+        {
+        }
+
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns (runs);
+
+            for (const auto& run : runs)
+            {
+                const auto counter = run.counters.find (nsPerFrame);
+
+                if (run.error_occurred || counter == run.counters.end())
+                    continue;
+
+                if (run.run_type == Run::RT_Iteration)
+                    samples[run.run_name.function_name].push_back (counter->second.value);
+                else if (run.aggregate_name == "median")
+                    medians[run.run_name.function_name] = counter->second.value;
+            }
+        }
+
+        void Finalize() override
+        {
+            ConsoleReporter::Finalize();
+            bool printedHeader = false;
+
+            for (const auto& name : measuredNames())
+            {
+                const auto settings = settingsPart (name);
+
+                if (name.rfind (enginePrefix, 0) != 0 || ! isMeasured (referencePrefix + settings))
+                    continue;
+
+                if (! printedHeader)
+                {
+                    std::printf ("\n%-14s %10s %10s %9s\n", "ns per frame", "reference", "engine", "speed-up");
+                    printedHeader = true;
+                }
+
+                const auto referenceNs = typicalNsPerFrame (referencePrefix + settings);
+                const auto engineNs = typicalNsPerFrame (name);
+                std::printf ("%-14s %10.1f %10.1f %8.2fx\n", settings.c_str(), referenceNs, engineNs, referenceNs / engineNs);
+            }
+
+            std::fflush (stdout);
+        }
+
+    private:
+        inline static const std::string enginePrefix = "Engine/", referencePrefix = "Reference/";
+
+        static std::string settingsPart (const std::string& name)
+        {
+            return name.substr (name.find ('/') + 1);
+        }
+
+        static double median (std::vector<double> values)
+        {
+            std::sort (values.begin(), values.end());
+            const auto middle = values.size() / 2;
+            return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+        }
+
+        // The library's median when it reported one (repetitions), else the median of the runs.
+        double typicalNsPerFrame (const std::string& name) const
+        {
+            if (const auto found = medians.find (name); found != medians.end())
+                return found->second;
+
+            return median (samples.at (name));
+        }
+
+        bool isMeasured (const std::string& name) const
+        {
+            return medians.count (name) > 0 || samples.count (name) > 0;
+        }
+
+        std::vector<std::string> measuredNames() const
+        {
+            std::vector<std::string> names;
+
+            for (const auto& entry : medians)
+                names.push_back (entry.first);
+
+            for (const auto& entry : samples)
+                names.push_back (entry.first);
+
+            std::sort (names.begin(), names.end());
+            names.erase (std::unique (names.begin(), names.end()), names.end());
+            return names;
+        }
+
+        std::map<std::string, std::vector<double>> samples;
+        std::map<std::string, double> medians;
+    };
+}
+
+BENCHMARK_CAPTURE (reference, default, Settings {})->Name ("Reference/default");
+BENCHMARK_CAPTURE (engine, default, Settings {})->Name ("Engine/default");
+BENCHMARK_CAPTURE (reference, everythingOn, everythingOnSettings)->Name ("Reference/everythingOn");
+BENCHMARK_CAPTURE (engine, everythingOn, everythingOnSettings)->Name ("Engine/everythingOn");
+
+// In the order the signal meets them.
+BENCHMARK (suppression)->Name ("Stage/1 suppression");
+BENCHMARK (wowAndDrift)->Name ("Stage/2 wow and drift");
+BENCHMARK (tap)->Name ("Stage/3 delay line and tap");
+BENCHMARK (grit)->Name ("Stage/4 grit");
+BENCHMARK (loopFilters)->Name ("Stage/5 loop filters");
+BENCHMARK (diffuser)->Name ("Stage/6 diffuser");
+BENCHMARK (feedbackShaperAndDamping)->Name ("Stage/7 feedback shaper and damping");
+BENCHMARK (outputStage)->Name ("Stage/8 output stage");
+BENCHMARK (toneEnvelope)->Name ("Stage/9 tone envelope");
+
+int main (int argc, char** argv)
+{
+    // The processor's preset library writes a settings file and a preset folder; a benchmark
+    // run must leave the user's real folders alone.
+    const auto home = makeThrowAwayHome ("benchmark");
+    benchmark::Initialize (&argc, argv);
+
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        SpeedUpReporter reporter;
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        printMemoryPerInstance();
+    }
+
+    benchmark::Shutdown();
+    home.deleteRecursively();
+    return 0;
+}
