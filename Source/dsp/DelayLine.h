@@ -2,6 +2,7 @@
 
 #include "SignalStages.h"
 
+#include <algorithm>
 #include <vector>
 
 // One delay line per processed channel, all of one length and written at one position,
@@ -30,26 +31,63 @@ public:
     float* channel (int index) noexcept { return samples.data() + (size_t) index * (size_t) length; }
     const float* channel (int index) const noexcept { return samples.data() + (size_t) index * (size_t) length; }
 
-    // The tap: a position already wrapped into the line, read between its two neighbours.
-    float read (const float* line, double position) const noexcept
+    // Where four frames' taps read: a whole sample and the fraction of the next one to take,
+    // and how far behind the write position that lies.
+    struct Taps
     {
-        return SignalStages::readInterpolated (line, length, position);
+        Lanes::Int4 index;
+        Lanes::Float4 fraction, lag;
+    };
+
+    // Each tap lies this many samples behind the frame's write position, moved by the drift and
+    // the wow. The whole samples and the fraction are kept apart: summed as one float, the
+    // fraction would coarsen to 1/32 of a sample near the end of a nine-second line at 48 kHz,
+    // and to 1/8 at 192 kHz.
+    Taps taps (Lanes::Float4 framePosition, Lanes::Float4 tapDistance, Lanes::Float4 drift, Lanes::Float4 wow) const noexcept
+    {
+        using Lanes::select;
+        const auto floatLength = (float) length;
+        const auto wholeTap = Lanes::floor (tapDistance);
+        const auto offset = (wholeTap - tapDistance) + drift + wow;
+        const auto wholeOffset = Lanes::floor (offset);
+
+        auto index = framePosition - wholeTap + wholeOffset;
+        index = select (index < 0.0f, index + floatLength, select (index >= floatLength, index - floatLength, index));
+
+        // Only at sample rates far below any in use can the wow reach further than one line.
+        if (Lanes::any ((index < 0.0f) | (index >= floatLength)))
+            for (int lane = 0; lane < Lanes::width; ++lane)
+                index[lane] = SignalStages::wrapPosition (index[lane], length);
+
+        const auto fraction = offset - wholeOffset;
+        const auto lag = (framePosition - index) - fraction;
+        return { __builtin_convertvector(index, Lanes::Int4), fraction, select (lag > 0.0f, lag, lag + floatLength) };
     }
 
-    // Where a tap this many samples behind the given write position reads, moved by the drift
-    // and the wow, summed in this order. In double precision: a float would leave the fraction
-    // only 1/32 of a sample fine near the end of a nine-second line at 48 kHz, 1/8 at 192 kHz.
-    double tapPosition (float framePosition, float tapDistance, float drift, float wow) const noexcept
+    // The tap: a whole sample inside the line and the fraction of the next one.
+    float read (const float* line, int index, float fraction) const noexcept
     {
-        return SignalStages::wrapPosition ((double) framePosition - (double) tapDistance + (double) drift + (double) wow, length);
+        const float current = line[index];
+        const float next = line[index + 1 == length ? 0 : index + 1];
+        return current + (next - current) * fraction;
     }
 
     void write (float* line, float sample) noexcept { line[writePosition] = sample; }
 
-    void advance() noexcept
+    // Several frames' samples from the write position on, wrapping at the end of the line.
+    void write (float* line, const float* run, int frames) noexcept
     {
-        if (++writePosition >= length)
-            writePosition = 0;
+        const int beforeEnd = std::min (frames, length - writePosition);
+        std::copy (run, run + beforeEnd, line + writePosition);
+        std::copy (run + beforeEnd, run + frames, line);
+    }
+
+    void advance (int frames = 1) noexcept
+    {
+        writePosition += frames;
+
+        while (writePosition >= length)
+            writePosition -= length;
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -10,6 +11,11 @@ namespace
 
     const Parameters::Spec& delayTimeSpec = Parameters::table[P::delayTime];
     constexpr float maximumLoopGain = Parameters::table[P::feedback].maximum;
+
+    // How often the loop filters are retuned from the tone envelope. Against every frame, this
+    // costs the equivalence cases 10 to 20 dB of null depth, all still far below audibility (the
+    // tests print each case's depth); held for four frames they would lose 30 to 40 dB.
+    constexpr int framesPerTuning = 2;
 
     bool isUsableSampleRate (double rate)
     {
@@ -71,6 +77,7 @@ void Engine::reset (const EngineSettings& settings) noexcept
         loopFilters.tune (settings[P::cutoff], settings[P::hpCutoff]);
     }
 
+    framesUntilTuning = 0;
     restingRowsFilled = false;
 }
 
@@ -222,13 +229,10 @@ void Engine::computeTapPositions (int count) noexcept
         const auto drift = WowAndDrift::driftDisplacement (load (&control.driftWalk[i]), grit);
         const auto wow = wobble.wowDisplacement (load (&control.wowPhase[i]), load (&control.swayPhase[i]), tapDistance);
 
-        for (size_t lane = 0; lane < (size_t) Lanes::width && i + lane < (size_t) count; ++lane)
-        {
-            const double position = line.tapPosition (framePosition[lane], tapDistance[lane], drift[lane], wow[lane]);
-            const double lag = (double) framePosition[lane] - position;
-            control.readPosition[i + lane] = position;
-            control.tapLag[i + lane] = (float) (lag > 0.0 ? lag : lag + length);
-        }
+        const auto taps = line.taps (framePosition, tapDistance, drift, wow);
+        std::memcpy (&control.readIndex[i], &taps.index, sizeof (taps.index));
+        Lanes::store (&control.readFraction[i], taps.fraction);
+        Lanes::store (&control.tapLag[i], taps.lag);
 
         const auto feedback = load (&control.smoothed[P::feedback][i]);
         Lanes::store (&control.loopGain[i], Lanes::min (Lanes::select (feedback < 0.0f, Lanes::splat<Lanes::Float4> (0.0f), feedback),
@@ -294,7 +298,7 @@ void Engine::tapAndGrit (const BlockChannels& channels) noexcept
         auto& tap = run.tap[channel];
 
         for (size_t i = first; i < end; ++i)
-            tap[i] = line.read (channels.line[channel], control.readPosition[i]);
+            tap[i] = line.read (channels.line[channel], control.readIndex[i], control.readFraction[i]);
 
         for (size_t i = first; i < end; i += Lanes::width)
             Lanes::store (&run.gritted[channel][i], SignalStages::grit (Lanes::load (&tap[i]), Lanes::load (&control.smoothed[P::grit][i])));
@@ -335,25 +339,32 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
             Lanes::store (&run.feedback[channel][i], SignalStages::feedbackShaper (Lanes::load (&run.loop[channel][i]), Lanes::load (&control.loopGain[i])));
 
     for (size_t i = first; i < end; ++i)
-    {
-        std::array<float, maximumChannels> feedback {};
+        if (control.diffusing[i])
+            for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+                run.feedback[channel][i] = damping.process ((int) channel, run.feedback[channel][i]);
 
-        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-            feedback[channel] = control.diffusing[i] ? damping.process ((int) channel, run.feedback[channel][i]) : run.feedback[channel][i];
+    for (size_t i = first; i < end; i += Lanes::width)
+    {
+        using Lanes::load;
+        const int frames = std::min (Lanes::width, (int) (end - i));
 
         if (channels.crossFeed)
         {
-            const float w = control.smoothed[P::width][i];
-            line.write (channels.line[0], (1.0f - w) * feedback[0] + control.dry[0][i] + feedback[1] * w);
-            line.write (channels.line[1], (1.0f - w) * feedback[1] + control.dry[1][i] + feedback[0] * w);
+            const auto w = load (&control.smoothed[P::width][i]);
+            const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&control.dry[0][i]) + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&control.dry[1][i]) + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                line.write (channels.line[channel], feedback[channel] + control.dry[channel][i]);
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&control.dry[channel][i]));
         }
 
-        line.advance();
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+            line.write (channels.line[channel], &run.lineInput[channel][i], frames);
+
+        line.advance (frames);
     }
 }
 
@@ -379,9 +390,9 @@ void Engine::mixAndLimit (const BlockChannels& channels) noexcept
     }
 }
 
-// The tone envelope follows the louder of the input and the loop, and the low-pass opens with
-// it, every frame: holding the filters' tuning for a few frames would save little and leave the
-// envelope's attack behind.
+// The tone envelope follows the louder of the input and the loop every frame, and the low-pass
+// opens with it every other frame: retuning every frame would put the tangent and two divisions
+// into the chain each frame waits on.
 void Engine::followTone (int numChannels, int frame) noexcept
 {
     float level = control.inputPeak[(size_t) frame];
@@ -390,7 +401,12 @@ void Engine::followTone (int numChannels, int frame) noexcept
         level = std::max (level, std::abs (loopSignals[channel]));
 
     toneEnvelope.follow (level);
-    tuneLoopFilters (frame);
+
+    if (--framesUntilTuning <= 0)
+    {
+        tuneLoopFilters (frame);
+        framesUntilTuning = framesPerTuning;
+    }
 }
 
 void Engine::tuneLoopFilters (int frame) noexcept

@@ -60,7 +60,9 @@ private:
         std::array<FrameValues, Parameters::count> smoothed {};
         PerChannel dry {};
         FrameValues inputPeak {}, duckGain {}, loopGain {}, diffuserGain {};
-        std::array<double, controlFramesAhead + Lanes::width> readPosition {};
+        // Where each frame's tap reads: a whole sample, and the fraction of the next.
+        std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
+        FrameValues readFraction {};
         // The wow's two phases and the drift's walk, from which the tap's position follows.
         FrameValues wowPhase {}, swayPhase {}, driftWalk {};
         // How far the tap reads behind the write position, in samples.
@@ -84,7 +86,7 @@ private:
     struct Run
     {
         int first = 0, length = 0, blockStart = 0;
-        PerChannel tap {}, gritted {}, lowPassed {}, loop {}, feedback {}, output {};
+        PerChannel tap {}, gritted {}, lowPassed {}, loop {}, feedback {}, lineInput {}, output {};
     };
 
     void resetSmoothers (const EngineSettings& settings) noexcept;
@@ -122,6 +124,8 @@ private:
     ToneEnvelope toneEnvelope;
     // The loop's latest sample after the diffuser, per channel, which the tone envelope follows.
     std::array<float, maximumChannels> loopSignals {};
+    // Frames left until the loop filters are retuned.
+    int framesUntilTuning = 0;
     // The smoothed rows hold the resting values for every frame ahead.
     bool restingRowsFilled = false;
 

@@ -46,6 +46,13 @@ namespace Lanes
         return select (b < a, b, a);
     }
 
+    // The largest whole number not above each lane, for |x| < 2^31.
+    inline Float4 floor (Float4 x) noexcept
+    {
+        const auto truncated = __builtin_convertvector(__builtin_convertvector(x, Int4), Float4);
+        return select (truncated > x, truncated - 1.0f, truncated);
+    }
+
     // Four consecutive frame numbers from the first.
     inline Float4 ramp (float first) noexcept { return Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + first; }
 

@@ -87,7 +87,8 @@ namespace SignalStages
     inline float delayFactor (float delayMs) noexcept
     {
         constexpr auto& range = Parameters::table[ParameterIndex::delayTime];
-        return 1.0f - (delayMs - range.minimum) * 0.65f / (range.maximum - range.minimum);
+        constexpr float darkeningPerMs = 0.65f / (range.maximum - range.minimum);
+        return 1.0f - (delayMs - range.minimum) * darkeningPerMs;
     }
 
     inline float lowpassCutoff (float delayMs, float cutoff, float gritAmount, float toneEnvelope) noexcept

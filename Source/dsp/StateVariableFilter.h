@@ -4,9 +4,9 @@
 
 // The loop's low- and high-pass: a topology-preserving-transform state-variable filter with
 // the difference equations and coefficient formulas of JUCE's StateVariableTPTFilter at its
-// default resonance (Butterworth). Two things differ: the tangent behind the coefficients is
-// FastMath's, and each channel's state lives with that channel, so a channel's filters need no
-// lookup by index.
+// default resonance (Butterworth). Where it differs: the coefficients are worked out in single
+// precision on FastMath's tangent, since the tone envelope retunes the low-pass every frame,
+// and each channel's state lives with that channel, so its filters need no lookup by index.
 class StateVariableFilter
 {
 public:
@@ -26,11 +26,15 @@ public:
         if (cutoffHz == cutoff && sampleRate == rate)
             return;
 
+        if (sampleRate != rate)
+        {
+            rate = sampleRate;
+            piOverRate = pi / sampleRate;
+        }
+
         cutoff = cutoffHz;
-        rate = sampleRate;
-        g = FastMath::tan (pi * (double) cutoffHz / sampleRate);
-        // The products in float and the sum in double, as JUCE's coefficients have them.
-        h = (float) (1.0 / (1.0 + r2 * g + g * g));
+        g = FastMath::tan ((double) cutoffHz * piOverRate);
+        h = 1.0f / (1.0f + r2 * g + g * g);
         gPlusR2 = g + r2;
     }
 
@@ -56,6 +60,6 @@ private:
     static constexpr float r2 = (float) (1.0 / (double) resonance);
 
     float cutoff = 0.0f;
-    double rate = 0.0;
+    double rate = 0.0, piOverRate = 0.0;
     float g = 0.0f, h = 1.0f, gPlusR2 = r2;
 };
