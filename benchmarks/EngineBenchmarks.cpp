@@ -189,15 +189,26 @@ namespace
     {
         DelayLine line;
         line.prepare (2, (int) (sampleRate * Engine::delayLineSeconds));
+        DelayLine::Taps taps {};
+        int lane = Lanes::width;
         float wow = 0.0f;
 
         runStage (state, [&] (float l, float r) {
-            wow = wow > 100.0f ? 0.0f : wow + 0.37f;
-            const double position = line.tapPosition ((float) line.getWritePosition(), 9600.0f, 0.3f, wow);
-            const float out = line.read (line.channel (0), position) + line.read (line.channel (1), position);
+            // The positions four frames at a time, as the engine works them out.
+            if (lane == Lanes::width)
+            {
+                wow = wow > 100.0f ? 0.0f : wow + 0.37f;
+                const auto framePosition = Lanes::ramp ((float) line.getWritePosition());
+                taps = line.taps (framePosition, Lanes::splat<Lanes::Float4> (9600.0f), Lanes::splat<Lanes::Float4> (0.3f), Lanes::splat<Lanes::Float4> (wow));
+                lane = 0;
+            }
+
+            const float out = line.read (line.channel (0), taps.index[lane], taps.fraction[lane])
+                              + line.read (line.channel (1), taps.index[lane], taps.fraction[lane]);
             line.write (line.channel (0), l);
             line.write (line.channel (1), r);
             line.advance();
+            ++lane;
             return out;
         });
     }
