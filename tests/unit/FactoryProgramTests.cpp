@@ -62,7 +62,8 @@ TEST_F (FactoryPrograms, EachLoadsAsTheEditorsMenuLoadsIt)
         EXPECT_EQ (processor.getCurrentProgram(), program);
         EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), name);
         EXPECT_EQ (Access::presetNameLabel (e).getText(), name);
-        EXPECT_EQ (stateText (processor), stateText (fromEditor));
+        EXPECT_EQ (fromEditor.presetLibrary.getCurrentPresetName(), name);
+        EXPECT_EQ (StateTestSupport::allValues (processor), StateTestSupport::allValues (fromEditor));
         EXPECT_TRUE (AudioTestSupport::bitIdentical (renderImpulse (processor), renderImpulse (fromEditor)));
     }
 }
