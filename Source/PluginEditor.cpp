@@ -315,6 +315,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
     makerLogo = createLogo (BinaryData::LumivaneLogo_svg, BinaryData::LumivaneLogo_svgSize);
 
     processor.apvts.addParameterListener (ParameterIds::sync, this);
+    processor.addListener (this);
 
     syncButton.setButtonText ("s");
     syncButton.setTooltip (Parameters::spec (ParameterIds::sync).editorLabel);
@@ -402,6 +403,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
 BrackwaterAudioProcessorEditor::~BrackwaterAudioProcessorEditor()
 {
     processor.apvts.removeParameterListener (ParameterIds::sync, this);
+    processor.removeListener (this);
     presetNameLabel.removeMouseListener (this);
 
     for (auto& knob : knobs)
@@ -523,6 +525,18 @@ void BrackwaterAudioProcessorEditor::parameterChanged (const juce::String& param
 
     updateDelayTimeBinding();
     resized();
+}
+
+// A preset chosen in the host's own menu, which may come from a host thread.
+void BrackwaterAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (! details.programChanged)
+        return;
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<BrackwaterAudioProcessorEditor> (this)] {
+        if (editor != nullptr)
+            editor->refreshAfterSettingsChange();
+    });
 }
 
 bool BrackwaterAudioProcessorEditor::isSyncOn() const

@@ -20,7 +20,8 @@
 // of its own and shows the current settings as soon as it opens. The whole window zooms:
 // the layout is always worked out at the design size and drawn scaled.
 class BrackwaterAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                       private juce::AudioProcessorValueTreeState::Listener
+                                       private juce::AudioProcessorValueTreeState::Listener,
+                                       private juce::AudioProcessorListener
 {
 public:
     explicit BrackwaterAudioProcessorEditor (BrackwaterAudioProcessor& processorToEdit);
@@ -100,6 +101,9 @@ private:
     }
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
 
     void layOut (juce::Rectangle<int> bounds);
     void applyZoom (float newZoom);

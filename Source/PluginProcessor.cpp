@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "FactoryPrograms.h"
 #include "PluginEditor.h"
 #include "StandaloneSession.h"
 #include "StateDocument.h"
@@ -33,12 +34,19 @@ bool BrackwaterAudioProcessor::producesMidi() const { return false; }
 juce::AudioProcessorEditor* BrackwaterAudioProcessor::createEditor() { return new BrackwaterAudioProcessorEditor (*this); }
 bool BrackwaterAudioProcessor::hasEditor() const { return true; }
 
-// VST3 hosts reject a program list entry without a name, so the one program has one.
-int BrackwaterAudioProcessor::getNumPrograms() { return 1; }
-int BrackwaterAudioProcessor::getCurrentProgram() { return 0; }
-void BrackwaterAudioProcessor::setCurrentProgram (int) {}
-const juce::String BrackwaterAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+// The programs are the factory presets, so a host's own preset menu offers them.
+int BrackwaterAudioProcessor::getNumPrograms() { return FactoryPrograms::count(); }
+int BrackwaterAudioProcessor::getCurrentProgram() { return FactoryPrograms::indexOf (presetLibrary.getCurrentPresetName()); }
+const juce::String BrackwaterAudioProcessor::getProgramName (int index) { return FactoryPrograms::name (index); }
 void BrackwaterAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// A preset chosen in the host's menu is one step in the editor's history, as one chosen in
+// the editor is; the host's program display and the editor's preset name then follow.
+void BrackwaterAudioProcessor::setCurrentProgram (int index)
+{
+    editHistory.perform ([this, index] { FactoryPrograms::select (index, apvts, presetLibrary); });
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
 
 bool BrackwaterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

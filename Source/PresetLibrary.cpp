@@ -6,7 +6,7 @@
 
 namespace
 {
-    const juce::String initName { "Init" };
+    const juce::String initName { initPresetName };
     const juce::String presetPathKey { "presetPath" };
     const juce::String allowedNameCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_. " };
 

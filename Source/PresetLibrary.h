@@ -8,6 +8,9 @@
 // Every preset file ends in this, on disk, in the dialogs and in the list.
 inline constexpr const char* presetFileExtension = ".bw";
 
+// The name shown while no preset has been loaded or saved.
+inline constexpr const char* initPresetName = "Init";
+
 // The folder names Brackwater's presets and settings are kept under.
 inline constexpr const char* presetProductName = "Brackwater";
 inline constexpr const char* presetCompanyName = "Fernhollow";
@@ -76,7 +79,7 @@ private:
     int currentIndex = -1;
 
     mutable std::mutex presetNameMutex;
-    juce::String currentPresetName { "Init" };
+    juce::String currentPresetName { initPresetName };
 
     std::unique_ptr<juce::PropertiesFile> settings;
 

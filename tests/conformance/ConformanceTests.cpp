@@ -20,8 +20,8 @@ namespace
 {
     constexpr int numPluginParameters = 16;
 
-    // Sixteen parameters plus the wrapper's bypass.
-    constexpr int numHostParameters = numPluginParameters + 1;
+    // Sixteen parameters plus the wrapper's bypass and its program change.
+    constexpr int numHostParameters = numPluginParameters + 2;
 
     constexpr int editorWidth = 1080, editorHeight = 322;
 

@@ -1,10 +1,12 @@
 -- One step of the DAW test inside Ardour's headless Lua session tool:
 --   ardour7-lua ardour-session.lua create|reload CASE TEST_DIR WORK_DIR
 -- "create" builds a session with the test impulse and Brackwater on a stereo track, sets the
--- case's parameters, exports the master bus to WORK_DIR/CASE/first and saves the session.
--- "reload" opens that saved session, checks what the host restored, and exports again to
--- WORK_DIR/CASE/reloaded. Problems are printed as lines starting with "FAIL"; the last line of a
--- step that got through is "DONE".
+-- case's parameters (or loads every factory preset from Ardour's preset menu, or adds an
+-- automation lane on Feedback), exports the master bus to WORK_DIR/CASE/first and saves the
+-- session. "reload" opens that saved session, checks what the host restored, and exports again to
+-- WORK_DIR/CASE/reloaded. After each step the controls of Ardour's generic plug-in window must
+-- show the values the plug-in runs with. Problems are printed as lines starting with "FAIL"; the
+-- last line of a step that got through is "DONE".
 
 io.stdout:setvbuf ("no")
 
@@ -16,7 +18,6 @@ local case = setup.find (caseName)
 local sessionName = "bw-" .. case.name
 local sessionDir = workDir .. "/" .. case.name .. "/session"
 local floatWavPreset = "6d1f3c1e-8d0b-4c1a-9f4e-2b7a5c9e0a11"
-local brackwaterUri = "https://lumivane.example/plugins/brackwater"
 
 local function fail (message)
 	print ("FAIL " .. case.name .. " " .. mode .. ": " .. message)
@@ -50,65 +51,187 @@ local function findBrackwater ()
 end
 
 local function normalised (id, value)
-	local lowest, highest, skew = table.unpack (setup.ranges[id], 1, 3)
+	local lowest, highest, skew = table.unpack (setup.parameters[id], 1, 3)
 	local proportion = (value - lowest) / (highest - lowest)
 	return proportion > 0 and proportion ^ skew or 0
 end
 
--- VST3 parameters are addressed by their published names and set normalised.
-local function vst3ParameterIndex (processor, id)
+-- A value as the host holds it: VST3 parameters are normalised, LV2 control ports are in the
+-- plug-in's own units.
+local function hostValue (id, value)
+	return case.format == "VST3" and normalised (id, value) or value
+end
+
+-- A parameter's place among the plug-in's controls as Ardour counts them (the index its Lua API
+-- takes) and its port or parameter number, found by the name it is published under.
+local function findControl (processor, id)
 	local plugin = processor:to_insert ():plugin (0)
-	local wanted = setup.ranges[id][4]
+	local wanted = setup.parameters[id][4]
 	local index = 0
 	for j = 0, plugin:parameter_count () - 1 do
 		if plugin:parameter_is_control (j) then
-			if plugin:parameter_label (j) == wanted then return index end
+			if plugin:parameter_is_input (j) and plugin:parameter_label (j) == wanted then return index, j end
 			index = index + 1
 		end
 	end
-	fail ("no parameter named '" .. wanted .. "'")
+	fail ("no control named '" .. wanted .. "'")
 	return nil
 end
 
--- JUCE publishes its LV2 parameters as properties, set in plain units.
-local function lv2PropertyControl (processor, id)
-	local automatable = processor:to_automatable ()
-	local wanted = "property-" .. brackwaterUri .. ":" .. id
-	for parameter in automatable:all_automatable_params ():iter () do
-		local control = automatable:automation_control (parameter, false)
-		if control:name () == wanted then return control end
+-- The automation control behind a parameter's control in Ardour's generic plug-in window.
+local function automationControl (processor, id)
+	local _, number = findControl (processor, id)
+	if not number then return nil end
+	local parameter = Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, number)
+	return processor:to_automatable ():automation_control (parameter, false)
+end
+
+-- What the generic plug-in window shows for the parameter.
+local function shownValue (processor, id)
+	local control = automationControl (processor, id)
+	return control and control:get_value ()
+end
+
+-- Every parameter's control must show the value the plug-in runs with.
+local function checkControls (processor, expected, when)
+	for id, description in pairs (setup.parameters) do
+		local value = expected[id]
+		if value == nil then value = description[5] end
+		local shown = shownValue (processor, id)
+		local tolerance = 1.0e-3 * (case.format == "VST3" and 1 or (description[2] - description[1]))
+		if shown and math.abs (shown - hostValue (id, value)) > tolerance then
+			fail (string.format ("%s: %s shows %.5f, the plug-in runs with %.5f", when, id, shown, hostValue (id, value)))
+		end
 	end
-	fail ("no property control " .. wanted)
-	return nil
 end
 
 local function applySettings (processor)
 	for id, value in pairs (case.settings) do
-		if case.format == "VST3" then
-			local index = vst3ParameterIndex (processor, id)
-			if index and not ARDOUR.LuaAPI.set_processor_param (processor, index, normalised (id, value)) then
-				fail ("could not set " .. id)
-			end
-		else
-			local control = lv2PropertyControl (processor, id)
-			if control then control:set_value (value, PBD.GroupControlDisposition.NoGroup) end
+		local index = findControl (processor, id)
+		if index and not ARDOUR.LuaAPI.set_processor_param (processor, index, hostValue (id, value)) then
+			fail ("could not set " .. id)
 		end
 	end
 end
 
--- Ardour keeps VST3 values itself, so they can be read back; JUCE's LV2 properties are not
--- reported back to the host, so for LV2 the second render is the proof of the restore.
-local function checkRestoredSettings (processor)
-	if case.format ~= "VST3" then return end
-	for id, value in pairs (case.settings) do
-		local index = vst3ParameterIndex (processor, id)
-		if index then
-			local restored = ARDOUR.LuaAPI.get_processor_param (processor, index)
-			if math.abs (restored - normalised (id, value)) > 1.0e-3 then
-				fail (string.format ("%s came back as %.5f (normalised), not %.5f", id, restored, normalised (id, value)))
-			end
+-- A factory preset's values, read from the file the plug-in was built from.
+local function factoryPresetValues (name)
+	local file = io.open (testDir .. "/../../presets/" .. name .. ".bw", "r")
+	if not file then
+		fail ("no factory preset file for " .. name)
+		return {}
+	end
+	local values = {}
+	for id, value in file:read ("a"):gmatch ('<PARAM id="(%w+)" value="([^"]+)"') do
+		values[id] = tonumber (value)
+	end
+	file:close ()
+	return values
+end
+
+local function factoryPresetNames ()
+	local names = {}
+	for path in io.popen ('ls "' .. testDir .. '/../../presets"'):lines () do
+		local name = path:match ("^(.*)%.bw$")
+		if name then names[#names + 1] = name end
+	end
+	return names
+end
+
+-- Loads a preset as Ardour's preset menu does; false when the menu does not offer it.
+local function loadHostPreset (processor, name)
+	local plugin = processor:to_insert ():plugin (0)
+	local preset = plugin:preset_by_label (name)
+	if not preset or not preset.valid then return false end
+	return plugin:load_preset (preset)
+end
+
+-- Every factory preset is in the host's menu and, loaded from it, shows its own values; the
+-- case's preset is loaded last.
+local function loadEveryFactoryPreset (processor)
+	for _, name in ipairs (factoryPresetNames ()) do
+		if loadHostPreset (processor, name) then
+			ARDOUR.LuaAPI.usleep (100000)
+			checkControls (processor, factoryPresetValues (name), "after loading " .. name .. " from the host's menu")
+		else
+			fail ("the host's preset menu does not offer " .. name)
 		end
 	end
+	if not loadHostPreset (processor, setup.presetName) then fail ("could not load " .. setup.presetName) end
+	ARDOUR.LuaAPI.usleep (100000)
+end
+
+-- An automation lane on Feedback: the case's value, then from automationAt on a lower one.
+local function automateFeedback (processor)
+	local list, curve = ARDOUR.LuaAPI.plugin_automation (processor, findControl (processor, "feedback"))
+	if list:isnil () then
+		fail ("Feedback has no automation lane")
+		return
+	end
+	local before, after = hostValue ("feedback", case.settings.feedback), hostValue ("feedback", setup.automatedFeedback)
+	curve:add (Temporal.timepos_t (0), before, false, true)
+	curve:add (Temporal.timepos_t (setup.automationAt - setup.automationRamp), before, false, true)
+	curve:add (Temporal.timepos_t (setup.automationAt), after, false, true)
+	automationControl (processor, "feedback"):set_automation_state (ARDOUR.AutoState.Play)
+end
+
+-- With the playhead past the change, the control shows the automated value.
+local function checkAutomatedControl (processor)
+	Session:request_locate (setup.automationAt + setup.sampleRate, false, ARDOUR.LocateTransportDisposition.MustStop,
+	                        ARDOUR.TransportRequestSource.TRS_UI)
+	ARDOUR.LuaAPI.usleep (500000)
+	local expected = {}
+	for id, value in pairs (case.settings) do expected[id] = value end
+	expected.feedback = setup.automatedFeedback
+	checkControls (processor, expected, "while the automation plays")
+end
+
+-- JUCE's own base64 (MemoryBlock::toBase64Encoding): the byte count, a full stop, then six bits
+-- a character, least significant bit first.
+local function decodeJuceBase64 (text)
+	local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+	local size, body = text:match ("^(%d+)%.(.*)$")
+	if not size then return "" end
+	local bytes = {}
+	for i = 1, tonumber (size) do bytes[i] = 0 end
+	local bit = 0
+	for character in body:gmatch (".") do
+		local value = (alphabet:find (character, 1, true) or 1) - 1
+		for b = 0, 5 do
+			local at = bit + b
+			if (value >> b) & 1 == 1 and at // 8 < #bytes then
+				bytes[at // 8 + 1] = bytes[at // 8 + 1] | (1 << (at % 8))
+			end
+		end
+		bit = bit + 6
+	end
+	local characters = {}
+	for i, byte in ipairs (bytes) do characters[i] = string.char (byte) end
+	return table.concat (characters)
+end
+
+-- The LV2 state Ardour saved last (the plug-in's own blob) must name the preset: the name
+-- reaches the plug-in only through the preset's state, so this shows the plug-in took it.
+local function checkSavedLv2StateNames (presetName)
+	local newest
+	for path in io.popen ('find "' .. sessionDir .. '/plugins" -name state.ttl | sort -V'):lines () do newest = path end
+	local file = newest and io.open (newest, "r")
+	if not file then
+		fail ("Ardour saved no LV2 state")
+		return
+	end
+	local encoded = file:read ("a"):match ('StateString>%s+"([^"]+)"')
+	file:close ()
+	local state = encoded and decodeJuceBase64 (encoded) or ""
+	if not state:find ('metaLoadedPresetName="' .. presetName .. '"', 1, true) then
+		fail ("the plug-in's saved state does not name " .. presetName .. " (" .. newest .. ")")
+	end
+end
+
+-- The values the plug-in should run with once the case's steps are done.
+local function settledValues ()
+	if case.kind == "preset" then return factoryPresetValues (setup.presetName) end
+	return case.settings
 end
 
 local function findInsertedBrackwater ()
@@ -124,7 +247,11 @@ local function findInsertedBrackwater ()
 	return nil
 end
 
+-- A preset case has no render to judge (the unit tests compare a preset loaded from the host's
+-- menu with one loaded from the editor, sample for sample), so it leaves Ardour's export, and
+-- the crash Ardour 7.3 sometimes has in it, alone.
 local function exportTo (folder)
+	if case.kind == "preset" then return end
 	local export = Session:simple_export ()
 	if not export:set_preset (floatWavPreset) then fail ("the float WAV export preset is missing") end
 	export:set_folder (folder)
@@ -164,12 +291,20 @@ local function create ()
 	ARDOUR.LuaAPI.set_processor_param (impulse, 0, setup.impulseAt)
 	ARDOUR.LuaAPI.set_processor_param (impulse, 1, setup.impulseLevel)
 
-	applySettings (brackwater)
+	checkControls (brackwater, {}, "after instantiation")
+	if case.kind == "preset" then
+		loadEveryFactoryPreset (brackwater)
+	else
+		applySettings (brackwater)
+	end
 	-- Let the parameter ramps settle while the engine runs, before the transport rolls.
 	ARDOUR.LuaAPI.usleep (300000)
+	checkControls (brackwater, settledValues (), "before the first render")
+	if case.kind == "automation" then automateFeedback (brackwater) end
 
 	exportTo (workDir .. "/" .. case.name .. "/first")
 	Session:save_state ("", false, false, false, false, false)
+	if case.kind == "preset" and case.format == "LV2" then checkSavedLv2StateNames (setup.presetName) end
 	print ("DONE")
 	close_session ()
 end
@@ -184,10 +319,17 @@ local function reload ()
 		close_session ()
 		return
 	end
-	checkRestoredSettings (brackwater)
 	ARDOUR.LuaAPI.usleep (300000)
+	if case.kind == "automation" then
+		if automationControl (brackwater, "feedback"):automation_state () ~= ARDOUR.AutoState.Play then
+			fail ("the Feedback automation was not restored")
+		end
+	else
+		checkControls (brackwater, settledValues (), "after the session reload")
+	end
 
 	exportTo (workDir .. "/" .. case.name .. "/reloaded")
+	if case.kind == "automation" then checkAutomatedControl (brackwater) end
 	print ("DONE")
 	close_session ()
 end

@@ -1,12 +1,15 @@
 -- Checks what Ardour exported for one case of the DAW test:
---   ardour7-lua check-echoes.lua CASE TEST_DIR WORK_DIR
+--   ardour7-lua check-echoes.lua CASE TEST_DIR WORK_DIR [OTHER_CASE]
 -- The impulse must come back as repeats spaced exactly by the case's delay, each quieter than the
 -- last by the loop gain, with silence in between, on both channels; and the render of the reloaded
--- session must equal the first one. Problems are printed as lines starting with "FAIL".
+-- session must equal the first one. With an automated Feedback the loop gain of each repeat is the
+-- one the automation gives at the time it went round the loop. Given OTHER_CASE (the same case in
+-- the other plug-in format), the two must render the same audio. Problems are printed as lines
+-- starting with "FAIL".
 
 io.stdout:setvbuf ("no")
 
-local caseName, testDir, workDir = arg[1], arg[2], arg[3]
+local caseName, testDir, workDir, otherCaseName = arg[1], arg[2], arg[3], arg[4]
 local setup = dofile (testDir .. "/cases.lua")
 
 local case = setup.find (caseName)
@@ -14,7 +17,13 @@ local case = setup.find (caseName)
 -- Half the wet share (dry/wet 0.5) of the 0.5 impulse; each later repeat passes the loop gain
 -- (feedback 0.5) and the feedback shaper's 0.98 once more.
 local firstEchoArea = setup.impulseLevel * case.settings.dryWet
-local repeatRatio = case.settings.feedback * 0.98
+local shaperGain = 0.98
+
+-- The loop gain at a sample: the automated value from automationAt on, when the case has one.
+local function feedbackAt (sample)
+	if case.kind == "automation" and sample >= setup.automationAt then return setup.automatedFeedback end
+	return case.settings.feedback
+end
 local echoesChecked = 3
 -- Short windows: the loop high-pass gives every later repeat a long, faint negative tail that
 -- would otherwise be counted against its area.
@@ -117,6 +126,7 @@ local function checkChannel (render, c, label)
 			end
 		else
 			local ratio = echoArea / previousArea
+			local repeatRatio = feedbackAt (impulse + (k - 1) * spacing) * shaperGain
 			if math.abs (ratio - repeatRatio) > 0.12 * repeatRatio then
 				fail (string.format ("%s: repeat %d is %.3f of the one before, expected %.3f", where, k, ratio, repeatRatio))
 			end
@@ -137,22 +147,25 @@ local function checkRender (render, label)
 	for c = 1, 2 do checkChannel (render, c, label) end
 end
 
-local function checkSameAudio (first, reloaded)
+local function checkSameAudio (first, other, what)
 	local largest = 0
-	for c = 1, math.min (first.channels, reloaded.channels) do
-		for n = 0, math.min (first.frames, reloaded.frames) - 1 do
-			largest = math.max (largest, math.abs (first.samples[c][n] - reloaded.samples[c][n]))
+	for c = 1, math.min (first.channels, other.channels) do
+		for n = 0, math.min (first.frames, other.frames) - 1 do
+			largest = math.max (largest, math.abs (first.samples[c][n] - other.samples[c][n]))
 		end
 	end
 	if largest > 1.0e-4 then
-		fail (string.format ("the reloaded session renders differently (largest difference %.5f)", largest))
+		fail (string.format ("%s renders differently (largest difference %.5f)", what, largest))
 	end
+end
+
+local function renderPath (name, label)
+	return string.format ("%s/%s/%s/bw-%s.wav", workDir, name, label, name)
 end
 
 local renders = {}
 for _, label in ipairs { "first", "reloaded" } do
-	local path = string.format ("%s/%s/%s/bw-%s.wav", workDir, case.name, label, case.name)
-	local render, problem = readFloatWav (path)
+	local render, problem = readFloatWav (renderPath (case.name, label))
 	if render then
 		checkRender (render, label)
 		renders[label] = render
@@ -161,6 +174,11 @@ for _, label in ipairs { "first", "reloaded" } do
 	end
 end
 
-if renders.first and renders.reloaded then checkSameAudio (renders.first, renders.reloaded) end
+if renders.first and renders.reloaded then checkSameAudio (renders.first, renders.reloaded, "the reloaded session") end
+
+if otherCaseName and renders.first then
+	local other, problem = readFloatWav (renderPath (otherCaseName, "first"))
+	if other then checkSameAudio (renders.first, other, otherCaseName) else fail (problem) end
+end
 
 print (string.format ("%s: %s", case.name, failures == 0 and "echo times and levels as set" or (failures .. " problems")))

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Brackwater in a real DAW: Ardour 7, headless through its Lua session tool, finds the freshly
 # built VST3 and LV2 bundles, renders an impulse through each with a few parameters set (free
-# delay time, and synced to Ardour's tempo), saves the session, reloads it and renders again.
-# check-echoes.lua then judges the exported audio.
+# delay time, synced to Ardour's tempo, and Feedback on an automation lane), saves the session,
+# reloads it and renders again; and loads every factory preset from Ardour's own preset menu.
+# After each step Ardour's controls must show the values the plug-in runs with.
+# check-echoes.lua then judges the exported audio, and the automated LV2 against the VST3.
 #   run-ardour-test.sh PATH/Brackwater.vst3 PATH/Brackwater.lv2
 # Exits 77 (skipped) when Ardour is not installed, except on CI, where that is a failure.
 set -euo pipefail
@@ -11,7 +13,7 @@ vst3_bundle=$1
 lv2_bundle=$2
 test_dir=$(cd "$(dirname "$0")" && pwd)
 repo_dir=$(cd "$test_dir/../.." && pwd)
-cases=(vst3-free lv2-free vst3-sync lv2-sync)
+cases=(vst3-free lv2-free vst3-sync lv2-sync vst3-automation lv2-automation vst3-preset lv2-preset)
 attempts_per_step=3
 
 if ! command -v ardour7-lua > /dev/null; then
@@ -54,12 +56,22 @@ run_step() {
     return 1
 }
 
+# The echoes of a render; the automated LV2 render must also equal the automated VST3 one. A
+# preset render has no echoes to count: its steps check the controls.
+check_render() {
+    local case_name=$1 log="$work/$1-check.log" other=()
+    case "$case_name" in
+        *-preset) echo "$case_name: controls follow the host's preset menu" > "$log"; return 0 ;;
+        lv2-automation) other=(vst3-automation) ;;
+    esac
+    timeout 120 ardour7-lua "$test_dir/check-echoes.lua" "$case_name" "$test_dir" "$work" "${other[@]}" > "$log" 2>&1 \
+        && ! grep -q '^FAIL' "$log"
+}
+
 passed=0
 failed=0
 for case_name in "${cases[@]}"; do
-    if run_step create "$case_name" && run_step reload "$case_name" \
-        && timeout 120 ardour7-lua "$test_dir/check-echoes.lua" "$case_name" "$test_dir" "$work" > "$work/$case_name-check.log" 2>&1 \
-        && ! grep -q '^FAIL' "$work/$case_name-check.log"; then
+    if run_step create "$case_name" && run_step reload "$case_name" && check_render "$case_name"; then
         grep -v '^FAIL' "$work/$case_name-check.log" | grep "^$case_name" || true
         passed=$((passed + 1))
     else

@@ -16,7 +16,8 @@ namespace
         int listedSteps; // 0 for a continuous range
     };
 
-    // As a host shows them, in the plug-in's order, the wrapper's bypass switch last.
+    // As a host shows them, in the plug-in's order, then the wrapper's bypass switch and its
+    // program change, which picks one of the programs ("Init", then the factory presets).
     const std::vector<ExpectedParameter> expectedParameters {
         { "delayTime", "Delay Time", "0.10", "8000.00", "20.00", 0 },
         { "feedback", "Feedback", "0.0000", "0.9900", "0.2500", 0 },
@@ -35,6 +36,7 @@ namespace
         { "diffusion", "Diffusion", "0.000", "1.000", "0.000", 0 },
         { "damping", "Damping", "200", "20000", "12000", 0 },
         { "byps", "Bypass", "Off", "On", "Off", 2 },
+        { "prst", "Program", "Init", "Worn Cassette", "Init", 12 },
     };
 
     class HostedParameters : public ::testing::Test
@@ -70,7 +72,7 @@ namespace
     };
 }
 
-TEST_F (HostedParameters, SixteenParametersAndTheBypassInOrderWithTheirNames)
+TEST_F (HostedParameters, SixteenParametersTheBypassAndTheProgramInOrderWithTheirNames)
 {
     const auto& entries = directory.getEntries();
     ASSERT_EQ (entries.size(), expectedParameters.size());

@@ -29,13 +29,11 @@ namespace
     struct ProgramList
     {
         int numLists = 0;
-        int numPrograms = 0;
-        juce::String firstProgramName;
+        juce::StringArray names;
     };
 
-    // JUCE's hosting shows programs only to plug-ins with a program-change parameter,
-    // which a plug-in with a single program does not have; a VST3 host that reads the
-    // program list itself asks the component's unit information.
+    // What a VST3 host that reads the program list itself (Ardour, Reaper, Bitwig) finds in
+    // the component's unit information.
     ProgramList programListOf (const juce::AudioPluginInstance& plugin)
     {
         struct ComponentFinder : juce::ExtensionsVisitor
@@ -62,11 +60,13 @@ namespace
 
         if (result.numLists > 0 && units->getProgramListInfo (0, list) == Steinberg::kResultOk)
         {
-            result.numPrograms = list.programCount;
-            Steinberg::Vst::String128 name {};
+            for (int i = 0; i < list.programCount; ++i)
+            {
+                Steinberg::Vst::String128 name {};
 
-            if (units->getProgramName (list.id, 0, name) == Steinberg::kResultOk)
-                result.firstProgramName = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+                if (units->getProgramName (list.id, i, name) == Steinberg::kResultOk)
+                    result.names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+            }
         }
 
         return result;
@@ -103,14 +103,22 @@ TEST (PluginIdentity, InstanceHasNoMidiAnEditorNoLatencyAndATwoSecondTail)
     plugin->releaseResources();
 }
 
-TEST (PluginIdentity, OneProgramNamedDefault)
+// The host's preset menu lists "Init" and then every factory preset the editor lists.
+TEST (PluginIdentity, ProgramsAreInitThenTheFactoryPresets)
 {
     const auto plugin = BuiltPlugin::load();
     const auto programs = programListOf (*plugin);
 
+    juce::StringArray factory;
+
+    for (const auto& file : juce::File (BRACKWATER_FACTORY_PRESET_DIR).findChildFiles (juce::File::findFiles, false, "*.bw"))
+        factory.add (file.getFileNameWithoutExtension());
+
+    factory.sortNatural();
+    factory.insert (0, "Init");
+
     EXPECT_EQ (programs.numLists, 1);
-    EXPECT_EQ (programs.numPrograms, 1);
-    EXPECT_EQ (programs.firstProgramName, "Default");
+    EXPECT_EQ (programs.names, factory);
 }
 
 TEST (PluginIdentity, BusesAreNamedInputAndOutput)

@@ -36,6 +36,12 @@ namespace
         return ParameterValues::textFor (parameter, parameter.getValue());
     }
 
+    // The wrapper's program change loads a preset rather than holding a setting of its own.
+    bool isProgramChange (const ParameterDirectory::Entry& entry)
+    {
+        return entry.id == "prst";
+    }
+
     bool endsWith (const juce::MemoryBlock& block, const juce::String& text)
     {
         const auto length = (size_t) text.getNumBytesAsUTF8();
@@ -54,7 +60,9 @@ TEST (HostState, EveryParameterAndTheBypassSurviveARestoreIntoAFreshInstance)
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        entries[i].parameter->setValueNotifyingHost (valueAwayFromDefault (*entries[i].parameter, i));
+        if (! isProgramChange (entries[i]))
+            entries[i].parameter->setValueNotifyingHost (valueAwayFromDefault (*entries[i].parameter, i));
+
         savedValues.push_back (plainValueOf (*entries[i].parameter));
     }
 
@@ -73,6 +81,10 @@ TEST (HostState, EveryParameterAndTheBypassSurviveARestoreIntoAFreshInstance)
     {
         const auto& entry = restoredParameters.getEntries()[i];
         EXPECT_EQ (plainValueOf (*entry.parameter), savedValues[i]) << entry.id;
+
+        if (isProgramChange (entry))
+            continue;
+
         EXPECT_NE (plainValueOf (*entry.parameter), ParameterValues::textFor (*entry.parameter, entry.parameter->getDefaultValue()))
             << entry.id;
     }

@@ -38,6 +38,7 @@ expected_files=(
     usr/lib/lv2/Brackwater.lv2/libBrackwater.so
     usr/lib/lv2/Brackwater.lv2/dsp.ttl
     usr/lib/lv2/Brackwater.lv2/manifest.ttl
+    usr/lib/lv2/Brackwater.lv2/presets.ttl
     usr/lib/lv2/Brackwater.lv2/ui.ttl
     usr/lib/vst3/Brackwater.vst3/Contents/x86_64-linux/Brackwater.so
     usr/share/applications/brackwater.desktop

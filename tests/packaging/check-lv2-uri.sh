@@ -2,12 +2,15 @@
 # The LV2 bundle must publish the plug-in under an absolute URI: a relative one (such as
 # <Brackwater>) is resolved by hosts against the bundle's own path, so no host can find the
 # plug-in again by its URI. Checks the bundle's Turtle files, then asks lilv, the library most
-# LV2 hosts use, what it finds in the bundle.
-#   check-lv2-uri.sh PATH/Brackwater.lv2 EXPECTED_URI
+# LV2 hosts use, what it finds in the bundle: the plug-in's class (a delay), its maker (with no
+# empty e-mail or homepage, which would resolve to the bundle's own file) and its presets ("Init"
+# and every factory preset in FACTORY_PRESET_DIR).
+#   check-lv2-uri.sh PATH/Brackwater.lv2 EXPECTED_URI FACTORY_PRESET_DIR
 set -euo pipefail
 
 bundle=$1
 expected_uri=$2
+factory_preset_dir=$3
 problems=0
 
 problem() {
@@ -49,7 +52,17 @@ if command -v lv2ls > /dev/null; then
     bundle_parent=$(cd "$(dirname "$bundle")" && pwd)
     found=$(LV2_PATH="$bundle_parent" lv2ls)
     [ "$found" = "$expected_uri" ] || problem "lilv finds '$found' in the bundle, expected $expected_uri"
-    LV2_PATH="$bundle_parent" lv2info "$expected_uri" > /dev/null || problem "lilv cannot describe $expected_uri"
+    # LV2's own vocabularies, where the plug-in classes are named, come from the system's path.
+    info=$(LV2_PATH="$bundle_parent:/usr/lib/lv2" lv2info "$expected_uri") || problem "lilv cannot describe $expected_uri"
+    grep -Eq '^[[:space:]]*Class:[[:space:]]+Delay Plugin$' <<< "$info" || problem "lv2info does not show the class Delay Plugin"
+    grep -Eq '^[[:space:]]*Author:[[:space:]]+Lumivane$' <<< "$info" || problem "lv2info does not show the maker Lumivane"
+    if grep -E '^[[:space:]]*Author (Email|Homepage):' <<< "$info" | grep -q 'file:'; then
+        problem "lv2info shows a maker's e-mail or homepage that resolves to a file"
+    fi
+    expected_presets=$( (echo Init; find "$factory_preset_dir" -maxdepth 1 -name '*.bw' -printf '%f\n' | sed 's/\.bw$//') | sort)
+    shown_presets=$(sed -n '/^[[:space:]]*Presets:/,/^[[:space:]]*Port 0:/p' <<< "$info" | sed '1d;$d' \
+                    | sed 's/^[[:space:]]*//' | grep -v '^$' | sort)
+    [ "$shown_presets" = "$expected_presets" ] || problem "lv2info shows the presets [$(echo $shown_presets)], expected [$(echo $expected_presets)]"
 elif [ "${CI:-}" = "true" ]; then
     problem "lv2ls is missing (package lilv-utils)"
 else

@@ -182,8 +182,9 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_EQ (result.standardError, "");
 
+    // The sixteen parameters, the wrapper's bypass and its program change.
     auto lines = juce::StringArray::fromLines (result.standardOutput.trimEnd());
-    ASSERT_EQ (lines.size(), 1 + 17);
+    ASSERT_EQ (lines.size(), 1 + 18);
 
     // Columns are at least two spaces apart; single spaces belong to a name.
     const auto columns = [&] (int line) {
@@ -209,6 +210,14 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
                              Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } },
                              Row { 17, { "byps", "Bypass", "-", "-", "Off", "Off | On" } } })
         EXPECT_EQ (columns (row.line), row.fields) << lines[row.line];
+
+    // The programs are "Init" and the factory presets, listed as the range.
+    const auto program = columns (18);
+    ASSERT_EQ (program.size(), 6) << lines[18];
+    EXPECT_EQ (program[0], "prst");
+    EXPECT_EQ (program[1], "Program");
+    EXPECT_EQ (program[4], "Init");
+    EXPECT_TRUE (program[5].startsWith ("Init | ")) << program[5];
 }
 
 TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)
