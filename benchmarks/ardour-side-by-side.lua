@@ -16,12 +16,11 @@ local mode, settingsName, workDir, seconds, pluginKey = arg[1], arg[2], arg[3], 
 local sampleRate = 48000
 local blockSize = 512
 local floatWavPreset = "6d1f3c1e-8d0b-4c1a-9f4e-2b7a5c9e0a11"
-local brackwaterUri = "https://lumivane.example/plugins/brackwater"
 local sessionDir = workDir .. "/" .. settingsName .. "/session"
 local sessionName = "side-by-side-" .. settingsName
 
 -- Everything on: each of these parameters runs from 0 to 1, so its plain value is also its
--- normalised one. The VST3 names them by their published names, the LV2 by their ids.
+-- normalised one, and the VST3's normalised controls and the LV2's plain ones take the same number.
 local settings = {
 	["defaults"] = {},
 	["everything-on"] = {
@@ -58,26 +57,17 @@ local function pluginInfo (wanted)
 	error ("Ardour does not list " .. wanted.name)
 end
 
-local function setBrackwater (processor, key)
+-- Both formats publish these parameters as controls named as the host lists them.
+local function setBrackwater (processor)
 	for _, setting in ipairs (settings[settingsName]) do
-		if key == "lv2" then
-			-- JUCE publishes its LV2 parameters as properties, set in plain units.
-			local automatable = processor:to_automatable ()
-			local wanted = "property-" .. brackwaterUri .. ":" .. setting.id
-			for parameter in automatable:all_automatable_params ():iter () do
-				local control = automatable:automation_control (parameter, false)
-				if control:name () == wanted then control:set_value (setting.value, PBD.GroupControlDisposition.NoGroup) end
-			end
-		else
-			local plugin = processor:to_insert ():plugin (0)
-			local index = 0
-			for j = 0, plugin:parameter_count () - 1 do
-				if plugin:parameter_is_control (j) then
-					if plugin:parameter_label (j) == setting.name then
-						ARDOUR.LuaAPI.set_processor_param (processor, index, setting.value)
-					end
-					index = index + 1
+		local plugin = processor:to_insert ():plugin (0)
+		local index = 0
+		for j = 0, plugin:parameter_count () - 1 do
+			if plugin:parameter_is_control (j) then
+				if plugin:parameter_label (j) == setting.name then
+					ARDOUR.LuaAPI.set_processor_param (processor, index, setting.value)
 				end
+				index = index + 1
 			end
 		end
 	end
@@ -94,7 +84,7 @@ local function create ()
 		local processor = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, info.type, "")
 		assert (not processor:isnil (), "Ardour could not instantiate " .. key)
 		track:add_processor_by_index (processor, position - 1, nil, true)
-		if key ~= "ace" then setBrackwater (processor, key) end
+		if key ~= "ace" then setBrackwater (processor) end
 		processor:deactivate ()
 	end
 
