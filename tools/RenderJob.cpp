@@ -369,7 +369,7 @@ namespace RenderJob
                + summary (*output, result.length, numChannels, sampleRate, format);
     }
 
-    std::vector<FileOutcome> renderEach (const RenderOptions& options)
+    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell)
     {
         const auto extension = AudioFiles::extensionFor (outputFormatFor (options));
         std::vector<RenderOptions> renders;
@@ -388,21 +388,18 @@ namespace RenderJob
         }
 
         FileIdentity::requireDistinct (paths);
-        std::vector<FileOutcome> outcomes;
 
         for (const auto& single : renders)
         {
             try
             {
-                outcomes.push_back ({ render (single), true });
+                tell ({ render (single), true });
             }
             catch (const HostError& error)
             {
-                outcomes.push_back ({ error.what(), false });
+                tell ({ error.what(), false });
             }
         }
-
-        return outcomes;
     }
 
     juce::String listParameters (const RenderOptions& options)
@@ -429,7 +426,7 @@ namespace RenderJob
 
     juce::String listPresets()
     {
-        juce::String text = "presets by name, a name found first where it is searched first:\n";
+        juce::String text = "presets by name, looked up in this order (the first of a name wins):\n";
 
         for (const auto& source : PresetFinder::sources())
             text << "  " << source.description << (source.folder != juce::File() ? " " + source.folder.getFullPathName() : juce::String()) << "\n";

@@ -2,7 +2,7 @@
 
 #include "RenderOptions.h"
 
-#include <vector>
+#include <functional>
 
 // What brackwater-render does once its command line is understood. All throw HostError
 // with a sentence for the user when something fails.
@@ -19,10 +19,11 @@ namespace RenderJob
         bool succeeded;
     };
 
-    // --out-dir: every input rendered as render() does, one after another; a failed one leaves
-    // the others done. Throws, before anything is rendered, when any two of the inputs and
-    // outputs are the same file, and for a command line the tool does not understand.
-    std::vector<FileOutcome> renderEach (const RenderOptions& options);
+    // --out-dir: every input rendered as render() does, one after another, each outcome told
+    // as soon as it is known; a failed one leaves the others done. Throws, before anything is
+    // rendered, when any two of the inputs and outputs are the same file, and for a command
+    // line the tool does not understand.
+    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell);
 
     // One line per parameter: ID, host name, editor label, unit, default and range, as a table.
     juce::String listParameters (const RenderOptions& options);

@@ -28,17 +28,24 @@ namespace
         std::fflush (stdout);
     }
 
-    // Each file's report as it would be alone; a failure is named and the others go on.
+    // Each file's report as it would be alone; a failure is named and the others go on. A
+    // stopping signal ends the file in hand, and the files before it stay done.
     int renderEach (const RenderOptions& options)
     {
         auto code = success;
 
-        for (const auto& outcome : RenderJob::renderEach (options))
+        try
         {
-            if (outcome.succeeded)
-                print (outcome.report + "\n");
-            else
-                code = (ExitCode) report (outcome.report, failure);
+            RenderJob::renderEach (options, [&code] (const RenderJob::FileOutcome& outcome) {
+                if (outcome.succeeded)
+                    print (outcome.report + "\n");
+                else
+                    code = (ExitCode) report (outcome.report, failure);
+            });
+        }
+        catch (const Interruption::Stopped& stopped)
+        {
+            return report (juce::String (stopped.what()) + "; the file in hand was not written", stopped.exitCode());
         }
 
         return code;
