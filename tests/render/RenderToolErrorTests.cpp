@@ -88,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "two_presets", { "--plugin", "{plugin}", "--preset", "Dub Echo", "--preset", "Tape Slapback", "{in}", "{out}" }, badCommandLine, "--preset is given twice" },
         ErrorCase { "two_bit_depths", { "--plugin", "{plugin}", "--bits", "16", "--bits=24", "{in}", "{out}" }, badCommandLine, "--bits is given twice" },
         ErrorCase { "both_lists", { "--plugin", "{plugin}", "--list-presets", "--list-params" }, badCommandLine, "--list-params and --list-presets cannot be used together" },
-        ErrorCase { "version_with_a_list", { "--version", "--list-params" }, badCommandLine, "cannot be used together" }),
+        ErrorCase { "version_with_a_list", { "--version", "--list-params" }, badCommandLine, "cannot be used together" },
+        ErrorCase { "format_against_the_extension", { "--plugin", "{plugin}", "--format", "flac", "{in}", "{out}" }, badCommandLine, "--format flac and the output's extension (.wav) name different formats" },
+        ErrorCase { "format_unknown", { "--plugin", "{plugin}", "--format", "mp3", "-", "-" }, badCommandLine, "\"mp3\" is not a format this tool writes (wav, aiff, flac)" },
+        ErrorCase { "standard_input_into_out_dir", { "--plugin", "{plugin}", "-", "--out-dir", "{folder}" }, badCommandLine, "standard input (-) cannot be one of them" },
+        ErrorCase { "plot_with_out_dir", { "--plugin", "{plugin}", "--plot", "{folder}/p.png", "{in}", "--out-dir", "{folder}" }, badCommandLine, "--plot draws one render" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 INSTANTIATE_TEST_SUITE_P (
