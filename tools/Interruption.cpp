@@ -32,8 +32,11 @@ namespace Interruption
         struct sigaction action
         {};
 
+        // Without SA_RESTART, a read that waits on a stalled pipe returns early when the signal
+        // lands on the thread that reads; when it lands on another of JUCE's threads, the
+        // render stops at its next block, once input comes or the pipe closes.
         action.sa_handler = noteSignal;
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        action.sa_flags = SA_RESETHAND;
         sigemptyset (&action.sa_mask);
 
         for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
@@ -44,9 +47,14 @@ namespace Interruption
         std::signal (SIGPIPE, SIG_IGN);
     }
 
+    int signalReceived()
+    {
+        return receivedSignal;
+    }
+
     void stopIfAsked()
     {
-        if (const auto signalNumber = receivedSignal; signalNumber != 0)
+        if (const auto signalNumber = signalReceived(); signalNumber != 0)
             throw Stopped (signalNumber);
     }
 }

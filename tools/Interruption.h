@@ -25,6 +25,9 @@ namespace Interruption
     // Also ignores SIGPIPE, so that a closed pipe shows as a write error.
     void catchStopSignals();
 
+    // The signal that came, or 0 while none has.
+    int signalReceived();
+
     // Throws Stopped once one of the signals has come.
     void stopIfAsked();
 }

@@ -22,6 +22,11 @@ namespace
         return code;
     }
 
+    int reportStopped (const Interruption::Stopped& stopped)
+    {
+        return report (juce::String (stopped.what()) + "; nothing was written", stopped.exitCode());
+    }
+
     void print (const juce::String& text)
     {
         std::fputs (text.toRawUTF8(), stdout);
@@ -92,7 +97,7 @@ int main (int argc, char* argv[])
     }
     catch (const Interruption::Stopped& stopped)
     {
-        return report (juce::String (stopped.what()) + "; nothing was written", stopped.exitCode());
+        return reportStopped (stopped);
     }
     catch (const UsageError& error)
     {
@@ -100,6 +105,10 @@ int main (int argc, char* argv[])
     }
     catch (const std::exception& error)
     {
+        // A stopping signal can break off a system call, whose failure is then no news.
+        if (const auto signalNumber = Interruption::signalReceived(); signalNumber != 0)
+            return reportStopped (Interruption::Stopped (signalNumber));
+
         return report (error.what(), failure);
     }
 }
