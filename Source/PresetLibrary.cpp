@@ -7,7 +7,7 @@
 namespace
 {
     const juce::String initName { initPresetName };
-    const juce::String presetPathKey { "presetPath" };
+    const juce::String presetPathKey { presetFolderSettingKey };
     const juce::String allowedNameCharacters { "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_. " };
 
     // JUCE reads the settings file with its own XML reader, which a damaged file can send into
@@ -114,13 +114,7 @@ juce::File PresetLibrary::defaultPresetFolder() const
 
 juce::PropertiesFile::Options PresetLibrary::settingsOptions() const
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.filenameSuffix = "settings";
-    options.folderName = companyName;
-    options.osxLibrarySubFolder = "Application Support";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
+    return presetSettingsOptionsFor (companyName, productName);
 }
 
 //==============================================================================

@@ -25,6 +25,21 @@ inline juce::File defaultPresetFolderFor (const juce::String& companyName, const
         .getChildFile ("Presets");
 }
 
+// The settings file that remembers the preset folder the user chose, and the key the folder
+// is kept under. Header-only, so that the render tool reads the same file.
+inline constexpr const char* presetFolderSettingKey = "presetPath";
+
+inline juce::PropertiesFile::Options presetSettingsOptionsFor (const juce::String& companyName, const juce::String& productName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = "settings";
+    options.folderName = companyName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
 // The user's presets: files of one folder, listed, stepped through, loaded and saved, and
 // the folder remembered between runs in a small settings file. It also holds the name of
 // the preset that was loaded or saved last, which the host state carries.

@@ -2,12 +2,17 @@
 
 #include "HostError.h"
 
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 namespace
 {
     constexpr int floatWavBits = 32;
+    constexpr int framesPerRead = 4096;
 
     struct WritableFormat
     {
@@ -15,15 +20,15 @@ namespace
         juce::StringArray extensions;
         std::vector<int> bitDepths;
         int defaultBits;
-        std::function<std::unique_ptr<juce::AudioFormat>()> create;
+        int majorFormat;
     };
 
     const std::vector<WritableFormat>& writableFormats()
     {
         static const std::vector<WritableFormat> formats {
-            { "WAV", { ".wav" }, { 16, 24, floatWavBits }, floatWavBits, [] { return std::make_unique<juce::WavAudioFormat>(); } },
-            { "AIFF", { ".aif", ".aiff" }, { 16, 24 }, 24, [] { return std::make_unique<juce::AiffAudioFormat>(); } },
-            { "FLAC", { ".flac" }, { 16, 24 }, 24, [] { return std::make_unique<juce::FlacAudioFormat>(); } },
+            { "WAV", { ".wav" }, { 16, 24, floatWavBits }, floatWavBits, SF_FORMAT_WAV },
+            { "AIFF", { ".aif", ".aiff" }, { 16, 24 }, 24, SF_FORMAT_AIFF },
+            { "FLAC", { ".flac" }, { 16, 24 }, 24, SF_FORMAT_FLAC },
         };
         return formats;
     }
@@ -37,6 +42,16 @@ namespace
         throw HostError ("no writable format " + name);
     }
 
+    int sampleFormatFor (int bitsPerSample)
+    {
+        switch (bitsPerSample)
+        {
+            case 16: return SF_FORMAT_PCM_16;
+            case 24: return SF_FORMAT_PCM_24;
+            default: return SF_FORMAT_FLOAT;
+        }
+    }
+
     juce::String listOf (const std::vector<int>& numbers)
     {
         juce::StringArray texts;
@@ -47,14 +62,17 @@ namespace
         return texts.joinIntoString (", ");
     }
 
-    juce::AudioFormatManager& readers()
+    juce::String systemReason (int errorNumber)
     {
-        static juce::AudioFormatManager manager;
+        return juce::String (std::strerror (errorNumber));
+    }
 
-        if (manager.getNumKnownFormats() == 0)
-            manager.registerBasicFormats();
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat status
+        {};
 
-        return manager;
+        return stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
     }
 
     // The chunk of an IFF-style file (WAV's RIFF, AIFF's FORM) that holds the samples.
@@ -65,21 +83,28 @@ namespace
         bool bigEndian;
     };
 
+    constexpr ChunkLayout chunkLayouts[] { { "RIFF", "data", false }, { "FORM", "SSND", true } };
+
     juce::uint32 readSize (juce::InputStream& stream, bool bigEndian)
     {
         return (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
     }
 
-    // JUCE's readers take a file's header at its word and read silence where the samples
-    // should be, so a file cut short is found here: its sample chunk claims more bytes
-    // than the file has after the chunk's start.
-    void checkSampleChunkIsWhole (const juce::File& file, const ChunkLayout& layout)
+    // libsndfile takes a file cut short for a shorter one and reads what is there, so a file
+    // cut short by a full disk or an interrupted copy is found here: its sample chunk claims
+    // more bytes than the file has after the chunk's start.
+    void checkSampleChunkIsWhole (const juce::File& file)
     {
         juce::FileInputStream stream (file);
-
         char id[4] {};
 
-        if (! stream.openedOk() || stream.read (id, 4) != 4 || juce::String (id, 4) != layout.container)
+        if (! stream.openedOk() || stream.read (id, 4) != 4)
+            return;
+
+        const auto* layout = std::find_if (std::begin (chunkLayouts), std::end (chunkLayouts),
+                                           [&id] (const ChunkLayout& candidate) { return std::memcmp (id, candidate.container, 4) == 0; });
+
+        if (layout == std::end (chunkLayouts))
             return;
 
         stream.setPosition (12);
@@ -87,12 +112,12 @@ namespace
         while (stream.getPosition() + 8 <= stream.getTotalLength())
         {
             stream.read (id, 4);
-            const auto size = readSize (stream, layout.bigEndian);
+            const auto size = readSize (stream, layout->bigEndian);
             const auto available = stream.getTotalLength() - stream.getPosition();
 
-            if (juce::String (id, 4) == layout.dataChunk)
+            if (std::memcmp (id, layout->dataChunk, 4) == 0)
             {
-                // Streaming recorders write an unknown length as all ones; JUCE then reads to the end.
+                // Streaming recorders write an unknown length as all ones: the samples run to the end.
                 if (size != std::numeric_limits<juce::uint32>::max() && (juce::int64) size > available)
                     throw HostError (file.getFullPathName() + " is cut short: its header promises "
                                      + juce::String (size) + " bytes of audio, but only "
@@ -112,58 +137,50 @@ namespace
         stream.writeInt (size);
     }
 
-    // JUCE writes a float WAV's format chunk in the short form meant for integer samples and
-    // no "fact" chunk, which readers such as sox warn about. It leaves a padding chunk in front
-    // of the format chunk for a longer header, so the complete one fits in the same bytes:
-    // padding, an 18-byte format chunk and a "fact" chunk holding the length in frames.
-    void completeFloatWavHeader (const juce::File& file, juce::int64 numFrames)
+    // libsndfile writes a float WAV's format chunk in the short form meant for integer
+    // samples, which readers such as sox warn about. It leaves a padding chunk between the
+    // "fact" chunk and the samples, so the complete chunk fits in the same bytes: an 18-byte
+    // format chunk, the "fact" chunk, and two bytes less of padding.
+    void completeFloatWavHeader (const juce::File& file, const juce::String& shownPath)
     {
-        constexpr int paddingAt = 12, juceBytesOfPadding = 52, shortFormatBytes = 16, fullFormatBytes = 18, factBytes = 4;
-        constexpr int formatAt = paddingAt + 8 + juceBytesOfPadding;
-        constexpr int bytesOfPadding = juceBytesOfPadding - (fullFormatBytes - shortFormatBytes) - (8 + factBytes);
+        constexpr int formatAt = 12, shortFormatBytes = 16, fullFormatBytes = 18, factBytes = 4;
+        constexpr int factAt = formatAt + 8 + shortFormatBytes, paddingAt = factAt + 8 + factBytes;
+        constexpr auto extraFormatBytes = (juce::uint32) (fullFormatBytes - shortFormatBytes);
 
         juce::MemoryBlock header;
 
         {
             juce::FileInputStream stream (file);
-            stream.readIntoMemoryBlock (header, formatAt + 8 + shortFormatBytes);
+            stream.readIntoMemoryBlock (header, paddingAt + 8);
         }
 
         const auto* bytes = static_cast<const char*> (header.getData());
 
-        if (header.getSize() != (size_t) (formatAt + 8 + shortFormatBytes) || std::memcmp (bytes + paddingAt, "JUNK", 4) != 0
-            || juce::ByteOrder::littleEndianInt (bytes + paddingAt + 4) != (juce::uint32) juceBytesOfPadding
-            || std::memcmp (bytes + formatAt, "fmt ", 4) != 0
-            || juce::ByteOrder::littleEndianInt (bytes + formatAt + 4) != (juce::uint32) shortFormatBytes)
-            throw HostError ("cannot complete the header of " + file.getFullPathName());
+        if (header.getSize() != (size_t) (paddingAt + 8) || std::memcmp (bytes + formatAt, "fmt ", 4) != 0
+            || juce::ByteOrder::littleEndianInt (bytes + formatAt + 4) != (juce::uint32) shortFormatBytes
+            || std::memcmp (bytes + factAt, "fact", 4) != 0 || std::memcmp (bytes + paddingAt, "PAD ", 4) != 0
+            || juce::ByteOrder::littleEndianInt (bytes + paddingAt + 4) < extraFormatBytes)
+            throw HostError ("cannot complete the header of " + shownPath);
 
         juce::FileOutputStream stream (file);
 
-        if (! stream.openedOk() || ! stream.setPosition (paddingAt))
-            throw HostError ("cannot write " + file.getFullPathName());
+        if (! stream.openedOk() || ! stream.setPosition (formatAt))
+            throw HostError ("cannot write " + shownPath + ": " + stream.getStatus().getErrorMessage());
 
-        writeChunkHeader (stream, "JUNK", bytesOfPadding);
-        stream.writeRepeatedByte (0, (size_t) bytesOfPadding);
+        const auto paddingBytes = (int) (juce::ByteOrder::littleEndianInt (bytes + paddingAt + 4) - extraFormatBytes);
         writeChunkHeader (stream, "fmt ", fullFormatBytes);
         stream.write (bytes + formatAt + 8, (size_t) shortFormatBytes);
         stream.writeShort (0); // no extension follows
-        writeChunkHeader (stream, "fact", factBytes);
-        stream.writeInt ((int) numFrames);
+        stream.write (bytes + factAt, (size_t) (8 + factBytes));
+        writeChunkHeader (stream, "PAD ", paddingBytes);
+        stream.writeRepeatedByte (0, (size_t) paddingBytes);
         stream.flush();
 
         if (stream.getStatus().failed())
-            throw HostError ("could not write all of " + file.getFullPathName());
+            throw HostError ("cannot write " + shownPath + ": " + stream.getStatus().getErrorMessage());
     }
 
-    void checkWholeFile (const juce::File& file, const juce::AudioFormat& format)
-    {
-        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
-            checkSampleChunkIsWhole (file, { "RIFF", "data", false });
-        else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
-            checkSampleChunkIsWhole (file, { "FORM", "SSND", true });
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+    void checkIsAFileWithContents (const juce::File& file)
     {
         const auto path = file.getFullPathName();
 
@@ -173,69 +190,114 @@ namespace
         if (! file.existsAsFile())
             throw HostError (path + " is not a file");
 
-        if (file.getSize() == 0)
+        if (isRegularFile (file) && file.getSize() == 0)
             throw HostError (path + " is empty");
+    }
 
-        for (int i = 0; i < readers().getNumKnownFormats(); ++i)
-        {
-            auto* format = readers().getKnownFormat (i);
-            auto stream = file.createInputStream();
-
-            if (stream == nullptr)
-                throw HostError ("cannot read " + path);
-
-            std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-
-            if (reader != nullptr)
-            {
-                checkWholeFile (file, *format);
-                return reader;
-            }
-        }
-
-        throw HostError (path + " is not an audio file this tool can read (it reads "
-                         + AudioFiles::readableFormats() + "), or it is damaged");
+    juce::String notReadableMessage (const juce::String& name)
+    {
+        return name + " is not an audio file this tool can read (it reads " + AudioFiles::readableFormats()
+               + "), or it is damaged";
     }
 }
 
 namespace AudioFiles
 {
-    juce::String readableFormats()
+    void SndfileCloser::operator() (sf_private_tag* handle) const
     {
-        juce::StringArray names;
-
-        for (int i = 0; i < readers().getNumKnownFormats(); ++i)
-            names.add (readers().getKnownFormat (i)->getFormatName().upToFirstOccurrenceOf (" file", false, true));
-
-        return names.joinIntoString (", ");
+        sf_close (handle);
     }
 
-    Audio read (const juce::File& file)
+    juce::String readableFormats()
     {
-        const auto reader = openReader (file);
-        const auto path = file.getFullPathName();
-        const auto numChannels = (int) reader->numChannels;
+        return "WAV, RF64, W64, AIFF, AIFF-C, CAF, AU, FLAC, Ogg Vorbis, Opus, MP3";
+    }
 
+    InputFile::InputFile (const juce::File& file)
+        : name (file.getFullPathName())
+    {
+        checkIsAFileWithContents (file);
+
+        SF_INFO info {};
+        sndfile.reset (sf_open (name.toRawUTF8(), SFM_READ, &info));
+
+        if (sndfile == nullptr)
+            throw HostError (notReadableMessage (name));
+
+        // Only a file can be looked at twice; a stream's end shows only when it comes.
+        if (isRegularFile (file))
+            checkSampleChunkIsWhole (file);
+
+        numChannels = info.channels;
+        sampleRate = info.samplerate;
+
+        if (info.seekable != 0)
+            lengthInFrames = info.frames;
+
+        checkLayout();
+    }
+
+    InputFile::InputFile (int descriptor, const juce::String& streamName)
+        : name (streamName)
+    {
+        SF_INFO info {};
+        sndfile.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+
+        if (sndfile == nullptr)
+            throw HostError (notReadableMessage (name));
+
+        numChannels = info.channels;
+        sampleRate = info.samplerate;
+        checkLayout();
+    }
+
+    void InputFile::checkLayout()
+    {
         if (numChannels != 1 && numChannels != 2)
-            throw HostError (path + " has " + juce::String (numChannels) + " channels; only mono and stereo are supported");
+            throw HostError (name + " has " + juce::String (numChannels) + " channels; only mono and stereo are supported");
 
-        if (! (reader->sampleRate > 0.0))
-            throw HostError (path + " has no valid sample rate");
+        if (! (sampleRate > 0.0))
+            throw HostError (name + " has no valid sample rate");
 
-        if (reader->lengthInSamples <= 0)
-            throw HostError (path + " holds no audio samples");
+        if (lengthInFrames == 0)
+            throw HostError (name + " holds no audio samples");
 
-        if (reader->lengthInSamples > std::numeric_limits<int>::max())
-            throw HostError (path + " is too long");
+        interleaved.resize ((size_t) (framesPerRead * numChannels));
+    }
 
-        Audio audio;
-        audio.sampleRate = reader->sampleRate;
-        audio.samples.setSize (numChannels, (int) reader->lengthInSamples);
+    int InputFile::read (juce::AudioBuffer<float>& block)
+    {
+        jassert (block.getNumChannels() >= numChannels);
+        int framesRead = 0;
 
-        if (! reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true))
-            throw HostError ("cannot read the samples of " + path + "; it may be damaged");
+        while (framesRead < block.getNumSamples())
+        {
+            const auto wanted = juce::jmin (framesPerRead, block.getNumSamples() - framesRead);
+            const auto got = (int) sf_readf_float (sndfile.get(), interleaved.data(), wanted);
 
-        return audio;
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* destination = block.getWritePointer (channel, framesRead);
+
+                for (int frame = 0; frame < got; ++frame)
+                    destination[frame] = interleaved[(size_t) (frame * numChannels + channel)];
+            }
+
+            framesRead += got;
+
+            if (got < wanted)
+                break;
+        }
+
+        if (sf_error (sndfile.get()) != SF_ERR_NO_ERROR)
+            throw HostError ("cannot read the samples of " + name + ": " + sf_strerror (sndfile.get()));
+
+        totalFramesRead += framesRead;
+
+        if (framesRead == 0 && totalFramesRead == 0)
+            throw HostError (name + " holds no audio samples");
+
+        return framesRead;
     }
 
     OutputFormat outputFormatFor (const juce::File& file, std::optional<int> bitsPerSample)
@@ -247,7 +309,20 @@ namespace AudioFiles
         {
             known.addArray (format.extensions);
 
-            if (! format.extensions.contains (extension))
+            if (format.extensions.contains (extension))
+                return outputFormatNamed (format.name, bitsPerSample);
+        }
+
+        throw HostError ("cannot write " + file.getFullPathName() + ": the output's extension picks its format, and "
+                         + (extension.isEmpty() ? juce::String ("it has none") : "\"" + extension + "\" is not one")
+                         + " this tool writes (" + known.joinIntoString (", ") + ")");
+    }
+
+    OutputFormat outputFormatNamed (const juce::String& name, std::optional<int> bitsPerSample)
+    {
+        for (const auto& format : writableFormats())
+        {
+            if (! name.equalsIgnoreCase (format.name))
                 continue;
 
             const auto bits = bitsPerSample.value_or (format.defaultBits);
@@ -259,9 +334,22 @@ namespace AudioFiles
             return { format.name, bits };
         }
 
-        throw HostError ("cannot write " + file.getFullPathName() + ": the output's extension picks its format, and "
-                         + (extension.isEmpty() ? juce::String ("it has none") : "\"" + extension + "\" is not one")
-                         + " this tool writes (" + known.joinIntoString (", ") + ")");
+        throw HostError ("\"" + name + "\" is not a format this tool writes (" + writableFormatNames() + ")");
+    }
+
+    juce::String extensionFor (const OutputFormat& format)
+    {
+        return writableFormatNamed (format.name).extensions[0];
+    }
+
+    juce::String writableFormatNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& format : writableFormats())
+            names.add (juce::String (format.name).toLowerCase());
+
+        return names.joinIntoString (", ");
     }
 
     juce::String describe (const OutputFormat& format)
@@ -270,37 +358,72 @@ namespace AudioFiles
         return format.name + ", " + juce::String (format.bitsPerSample) + "-bit" + (isFloat ? " float" : "");
     }
 
-    void write (const juce::AudioBuffer<float>& samples, double sampleRate, const OutputFormat& outputFormat,
-                const juce::File& file)
+    OutputFile::OutputFile (const juce::File& file, const juce::String& shownAs, const OutputFormat& format,
+                            double sampleRate, int channels)
+        : shownPath (shownAs),
+          numChannels (channels),
+          interleaved ((size_t) (framesPerRead * channels))
     {
-        const auto path = file.getFullPathName();
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        SF_INFO info {};
+        info.samplerate = juce::roundToInt (sampleRate);
+        info.channels = channels;
+        info.format = writableFormatNamed (format.name).majorFormat | sampleFormatFor (format.bitsPerSample);
 
-        if (! stream->openedOk() || ! stream->setPosition (0) || ! stream->truncate().wasOk())
-            throw HostError ("cannot write " + path);
+        if (sf_format_check (&info) == SF_FALSE)
+            throw HostError ("cannot write " + describe (format) + " at " + shownPath);
 
-        const auto format = writableFormatNamed (outputFormat.name).create();
+        errno = 0;
+        sndfile.reset (sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info));
 
+        if (sndfile == nullptr)
+            failWithSystemReason (errno);
+
+        // Without clipping, libsndfile wraps a sample beyond full scale round to the other sign.
+        sf_command (sndfile.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+        // The peak chunk holds the time of writing, so two renders of the same sound would differ.
+        sf_command (sndfile.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+
+        if (format.name == "WAV" && format.bitsPerSample == floatWavBits)
+            fileWithShortFloatHeader = file;
+    }
+
+    void OutputFile::write (const juce::AudioBuffer<float>& block, int numFrames)
+    {
+        for (int start = 0; start < numFrames; start += framesPerRead)
         {
-            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-                stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), outputFormat.bitsPerSample, {}, 0));
+            const auto frames = juce::jmin (framesPerRead, numFrames - start);
 
-            if (writer == nullptr)
-                throw HostError ("cannot write " + describe (outputFormat) + " at " + path);
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                const auto* source = block.getReadPointer (channel, start);
 
-            stream.release(); // the writer owns it now
+                for (int frame = 0; frame < frames; ++frame)
+                    interleaved[(size_t) (frame * numChannels + channel)] = source[frame];
+            }
 
-            if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
-                throw HostError ("cannot write " + path);
+            errno = 0;
+
+            if (sf_writef_float (sndfile.get(), interleaved.data(), frames) != frames)
+                failWithSystemReason (errno);
         }
+    }
 
-        if (outputFormat.name == "WAV" && outputFormat.bitsPerSample == floatWavBits)
-            completeFloatWavHeader (file, samples.getNumSamples());
+    void OutputFile::close()
+    {
+        errno = 0;
+        const auto result = sf_close (sndfile.release());
 
-        // The writer finishes the header when it closes; a full disk shows as a short file.
-        const auto dataBytes = (juce::int64) samples.getNumSamples() * samples.getNumChannels() * (outputFormat.bitsPerSample / 8);
+        if (result != SF_ERR_NO_ERROR)
+            failWithSystemReason (errno);
 
-        if (outputFormat.name != "FLAC" && file.getSize() < dataBytes)
-            throw HostError ("could not write all of " + path);
+        if (fileWithShortFloatHeader.has_value())
+            completeFloatWavHeader (*fileWithShortFloatHeader, shownPath);
+    }
+
+    void OutputFile::failWithSystemReason (int errorNumber) const
+    {
+        const auto reason = errorNumber != 0 ? systemReason (errorNumber) : juce::String (sf_strerror (sndfile.get()));
+        throw HostError ("cannot write " + shownPath + ": " + reason);
     }
 }

@@ -1,24 +1,62 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
+struct sf_private_tag;
+
+// Audio files read and written block by block through libsndfile, so that no file is ever
+// held whole in memory. Every failure throws HostError with a sentence naming the file.
 namespace AudioFiles
 {
-    struct Audio
+    struct SndfileCloser
     {
-        juce::AudioBuffer<float> samples;
-        double sampleRate = 0.0;
+        void operator() (sf_private_tag* sndfile) const;
     };
 
-    // A whole mono or stereo file in any format this build reads (WAV, AIFF, FLAC, Ogg
-    // Vorbis, MP3). Throws HostError saying what is wrong when the file is missing, is not
-    // audio, is damaged or cut short, holds no samples, or has another number of channels.
-    Audio read (const juce::File& file);
+    using SndfileHandle = std::unique_ptr<sf_private_tag, SndfileCloser>;
 
-    // "WAV, AIFF, FLAC, Ogg Vorbis, MP3": what read() accepts.
+    // "WAV, RF64, W64, AIFF, ...": what InputFile accepts.
     juce::String readableFormats();
+
+    // A mono or stereo input in any format libsndfile reads, from a file or, for a stream,
+    // from an open descriptor such as standard input.
+    class InputFile
+    {
+    public:
+        // Refuses a file that is missing, not audio, cut short, without samples or with
+        // another number of channels.
+        explicit InputFile (const juce::File& file);
+        InputFile (int descriptor, const juce::String& name);
+
+        InputFile (const InputFile&) = delete;
+        InputFile& operator= (const InputFile&) = delete;
+
+        int getNumChannels() const { return numChannels; }
+        double getSampleRate() const { return sampleRate; }
+
+        // Unknown for a stream, whose header cannot be trusted to know its end.
+        std::optional<juce::int64> getLengthInFrames() const { return lengthInFrames; }
+
+        // Fills the first channels of the block from its start; returns how many frames it
+        // read, fewer than the block holds only at the end of the input.
+        int read (juce::AudioBuffer<float>& block);
+
+    private:
+        void checkLayout();
+
+        SndfileHandle sndfile;
+        juce::String name;
+        int numChannels = 0;
+        double sampleRate = 0.0;
+        std::optional<juce::int64> lengthInFrames;
+        juce::int64 totalFramesRead = 0;
+        std::vector<float> interleaved;
+    };
 
     // How an output file is written: its format follows the file's extension.
     struct OutputFormat
@@ -31,9 +69,40 @@ namespace AudioFiles
     // Throws HostError for an extension or a bit depth that cannot be written.
     OutputFormat outputFormatFor (const juce::File& file, std::optional<int> bitsPerSample);
 
+    // The format of this name in any letter case ("flac"), as for outputFormatFor.
+    OutputFormat outputFormatNamed (const juce::String& name, std::optional<int> bitsPerSample);
+
+    juce::String extensionFor (const OutputFormat& format); // ".wav"
+
+    // "wav, aiff, flac": the names outputFormatNamed takes.
+    juce::String writableFormatNames();
+
     juce::String describe (const OutputFormat& format); // "WAV, 32-bit float"
 
-    // Throws HostError when the file cannot be written completely.
-    void write (const juce::AudioBuffer<float>& samples, double sampleRate, const OutputFormat& format,
-                const juce::File& file);
+    // A file being written; messages name shownAs, the file the user asked for, rather
+    // than the hidden file that is written first and moved into its place.
+    class OutputFile
+    {
+    public:
+        OutputFile (const juce::File& file, const juce::String& shownAs, const OutputFormat& format,
+                    double sampleRate, int numChannels);
+
+        OutputFile (const OutputFile&) = delete;
+        OutputFile& operator= (const OutputFile&) = delete;
+
+        // Writes the block's first numFrames frames of this file's channels.
+        void write (const juce::AudioBuffer<float>& block, int numFrames);
+
+        // Completes the header; the file is whole only once this has returned.
+        void close();
+
+    private:
+        [[noreturn]] void failWithSystemReason (int errorNumber) const;
+
+        SndfileHandle sndfile;
+        juce::String shownPath;
+        std::optional<juce::File> fileWithShortFloatHeader;
+        int numChannels = 0;
+        std::vector<float> interleaved;
+    };
 }

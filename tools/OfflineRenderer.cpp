@@ -3,7 +3,7 @@
 namespace
 {
     // One past the last sample of the block that rises above the level, or 0 when none does.
-    int endOfLoudSamples (const juce::AudioBuffer<float>& block, float level)
+    int endOfLoudSamples (const juce::AudioBuffer<float>& block, int numSamples, float level)
     {
         int end = 0;
 
@@ -11,7 +11,7 @@ namespace
         {
             const auto* samples = block.getReadPointer (channel);
 
-            for (int i = block.getNumSamples(); i > end; --i)
+            for (int i = numSamples; i > end; --i)
                 if (std::abs (samples[i - 1]) > level)
                 {
                     end = i;
@@ -21,6 +21,41 @@ namespace
 
         return end;
     }
+
+    // Where the render ends, as far as is known: once the input has ended, the tail's end
+    // only moves later as more sound comes out.
+    class RenderLength
+    {
+    public:
+        explicit RenderLength (const OfflineRenderer::Tail& tailToFollow)
+            : tail (tailToFollow)
+        {}
+
+        void inputEndsAt (juce::int64 samples) { inputLength = samples; }
+        void soundUntil (juce::int64 sample) { endOfSound = juce::jmax (endOfSound, sample); }
+
+        bool knownToEnd() const { return inputLength >= 0; }
+
+        juce::int64 longest() const { return inputLength + tail.exactSamples.value_or (tail.longestSamples); }
+
+        juce::int64 current() const
+        {
+            if (tail.exactSamples.has_value())
+                return longest();
+
+            return juce::jmin (longest(), juce::jmax (inputLength, endOfSound) + tail.quietSamples);
+        }
+
+        bool cutAtLongest() const
+        {
+            return ! tail.exactSamples.has_value() && endOfSound + tail.quietSamples > longest();
+        }
+
+    private:
+        const OfflineRenderer::Tail& tail;
+        juce::int64 inputLength = -1; // until the input has ended
+        juce::int64 endOfSound = 0;
+    };
 }
 
 OfflineRenderer::OfflineRenderer (juce::AudioPluginInstance& pluginToRun, double rate, int samplesPerBlock)
@@ -30,71 +65,85 @@ OfflineRenderer::OfflineRenderer (juce::AudioPluginInstance& pluginToRun, double
 {
 }
 
-OfflineRenderer::Result OfflineRenderer::render (const juce::AudioBuffer<float>& input, const Tail& tail,
-                                                 FixedTempoPlayHead* playHead, const ProgressCallback& progress)
+OfflineRenderer::Summary OfflineRenderer::render (const Source& source, const Tail& tail, FixedTempoPlayHead* playHead,
+                                                  const Sink& sink, const ProgressCallback& progress)
 {
-    const auto inputLength = input.getNumSamples();
-    const auto longestLength = inputLength + tail.exactSamples.value_or (tail.longestSamples);
-    const auto numChannels = juce::jmax (input.getNumChannels(),
-                                         plugin.getTotalNumInputChannels(),
-                                         plugin.getTotalNumOutputChannels());
-
-    // The whole render in one buffer: the input, then silence, processed in place.
-    juce::AudioBuffer<float> audio (numChannels, longestLength);
-    audio.clear();
-
-    for (int channel = 0; channel < input.getNumChannels(); ++channel)
-        audio.copyFrom (channel, 0, input, channel, 0, inputLength);
+    const auto numChannels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer noMidi;
 
     plugin.setPlayHead (playHead);
     plugin.setNonRealtime (true);
     plugin.prepareToPlay (sampleRate, blockSize);
 
-    juce::MidiBuffer noMidi;
-    auto length = longestLength;
-    auto endOfSound = 0;
+    RenderLength length (tail);
+    juce::int64 position = 0;
 
-    for (int start = 0; start < length; start += blockSize)
+    for (;;)
     {
-        const auto blockLength = juce::jmin (blockSize, length - start);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), numChannels, start, blockLength);
+        buffer.clear();
+        auto blockLength = blockSize;
+
+        if (! length.knownToEnd())
+            if (const auto given = source (buffer); given < blockSize)
+                length.inputEndsAt (position + given);
+
+        if (length.knownToEnd())
+            blockLength = (int) juce::jmin ((juce::int64) blockSize, length.current() - position);
+
+        if (blockLength <= 0)
+            break;
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, blockLength);
 
         if (playHead != nullptr)
-            playHead->setTimeInSamples (start);
+            playHead->setTimeInSamples (position);
 
         plugin.processBlock (block, noMidi);
         noMidi.clear();
 
+        if (const auto loudEnd = endOfLoudSamples (block, blockLength, tail.quietLevel); loudEnd > 0)
+            length.soundUntil (position + loudEnd);
+
+        sink (block, blockLength);
+        position += blockLength;
+
         if (progress != nullptr)
-            progress ((double) (start + blockLength) / (double) longestLength);
-
-        if (tail.exactSamples.has_value())
-            continue;
-
-        if (const auto loudEnd = endOfLoudSamples (block, tail.quietLevel); loudEnd > 0)
-            endOfSound = start + loudEnd;
-
-        length = juce::jmin (longestLength, juce::jmax (inputLength, endOfSound) + tail.quietSamples);
+            progress (position);
     }
 
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
 
-    if (progress != nullptr)
-        progress (1.0);
-
-    Result result;
-    result.cutAtLongest = ! tail.exactSamples.has_value() && length == longestLength
-                          && endOfSound + tail.quietSamples > longestLength;
-    audio.setSize (input.getNumChannels(), length, true);
-    result.audio = std::move (audio);
-    return result;
+    return { position, length.cutAtLongest() };
 }
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input, int tailSamples,
-                                                  FixedTempoPlayHead* playHead, const ProgressCallback& progress)
+                                                  FixedTempoPlayHead* playHead)
 {
     Tail exactly;
     exactly.exactSamples = tailSamples;
-    return render (input, exactly, playHead, progress).audio;
+
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples() + tailSamples);
+    int read = 0, written = 0;
+
+    const auto source = [&] (juce::AudioBuffer<float>& block) {
+        const auto count = juce::jmin (block.getNumSamples(), input.getNumSamples() - read);
+
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            block.copyFrom (channel, 0, input, channel, read, count);
+
+        read += count;
+        return count;
+    };
+
+    const auto sink = [&] (const juce::AudioBuffer<float>& block, int numSamples) {
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            output.copyFrom (channel, written, block, channel, 0, numSamples);
+
+        written += numSamples;
+    };
+
+    render (source, exactly, playHead, sink);
+    return output;
 }

@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-// Runs audio through a prepared plug-in block by block, as a host's offline export does.
+// Runs audio through a prepared plug-in block by block, as a host's offline export does,
+// holding no more than one block however long the input is.
 class OfflineRenderer
 {
 public:
@@ -18,28 +19,35 @@ public:
     // stayed below a level for a while, but never longer than a limit.
     struct Tail
     {
-        std::optional<int> exactSamples;
+        std::optional<juce::int64> exactSamples;
         float quietLevel = 0.0f; // linear
-        int quietSamples = 0;
-        int longestSamples = 0;
+        juce::int64 quietSamples = 0;
+        juce::int64 longestSamples = 0;
     };
 
-    struct Result
+    // Fills the first channels of a cleared block with the next input from its start and
+    // returns how many samples it gave: fewer than the block holds once the input has ended.
+    using Source = std::function<int (juce::AudioBuffer<float>& block)>;
+
+    // Takes the first numSamples of a processed block; nothing that was processed is left out.
+    using Sink = std::function<void (const juce::AudioBuffer<float>& block, int numSamples)>;
+
+    using ProgressCallback = std::function<void (juce::int64 samplesDone)>;
+
+    struct Summary
     {
-        juce::AudioBuffer<float> audio;
+        juce::int64 length = 0;    // samples given to the sink
         bool cutAtLongest = false; // the output still sounded when the limit ended the tail
     };
 
-    using ProgressCallback = std::function<void (double fractionDone)>;
-
-    // The input followed by its tail, processed; as many channels as the input. The play
-    // head may be null (no host tempo); progress is told after every block.
-    Result render (const juce::AudioBuffer<float>& input, const Tail& tail,
-                   FixedTempoPlayHead* playHead, const ProgressCallback& progress = {});
+    // The source's input followed by its tail, processed block by block; the play head may
+    // be null (no host tempo); progress is told after every block.
+    Summary render (const Source& source, const Tail& tail, FixedTempoPlayHead* playHead, const Sink& sink,
+                    const ProgressCallback& progress = {});
 
     // The input followed by exactly tailSamples of silence, processed.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int tailSamples,
-                                     FixedTempoPlayHead* playHead, const ProgressCallback& progress = {});
+                                     FixedTempoPlayHead* playHead);
 
 private:
     juce::AudioPluginInstance& plugin;

@@ -143,6 +143,30 @@ namespace
     }
 }
 
+namespace
+{
+    juce::String percentText (double fraction)
+    {
+        return juce::String (juce::roundToInt (fraction * 100.0)) + "%";
+    }
+
+    // A percentage is judged in percent, as the editor shows it. "100%" means as much as the
+    // control goes, as on the editor's knob, even where its top is a little below that.
+    float normalisedFromPercentage (const juce::AudioProcessorParameter& parameter, double percent, const juce::String& text)
+    {
+        const auto range = numericRangeOf (parameter);
+        const auto fraction = percent / 100.0;
+
+        if (! range.has_value())
+            return ParameterValues::normalisedFromPlainText (parameter, juce::String (fraction, 6));
+
+        if (fraction < range->start || fraction > juce::jmax (1.0, range->end))
+            throw HostError (text.trim() + " is outside the range " + percentText (range->start) + " .. " + percentText (range->end));
+
+        return ParameterValues::normalisedFromPlainText (parameter, juce::String (juce::jmin (fraction, range->end), 6));
+    }
+}
+
 namespace ParameterValues
 {
     float normalisedFromUserText (const juce::AudioProcessorParameter& parameter, ControlNames::Unit unit,
@@ -170,6 +194,9 @@ namespace ParameterValues
         if (! factor.has_value())
             throw HostError ("\"" + text + "\" is not in the unit of this control ("
                              + ControlNames::symbolFor (unit) + ")");
+
+        if (unit == ControlNames::Unit::fraction)
+            return normalisedFromPercentage (parameter, quantity->number, text);
 
         return normalisedFromPlainText (parameter, juce::String (quantity->number * *factor, 6));
     }

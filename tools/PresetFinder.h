@@ -2,18 +2,35 @@
 
 #include <juce_core/juce_core.h>
 
-// Presets a user names the way the plug-in's preset bar shows them. The plug-in keeps its
-// factory presets and the user's own in one folder; it must have been loaded once (so that
-// it has put its factory presets there) before names are looked up.
+#include <vector>
+
+// Presets a user names the way the plug-in's preset bar shows them, looked up where the
+// editor finds them: the folder chosen in the editor (as its settings file remembers it),
+// then the default preset folder, then the factory presets compiled into the plug-in. The
+// first of a name wins, so a user's own file overrides a factory preset of that name.
 namespace PresetFinder
 {
-    // The plug-in's default preset folder in the user's application-data folder.
-    juce::File presetFolder();
+    struct Source
+    {
+        juce::String description; // "the folder chosen in the editor", ...
+        juce::File folder;        // none for the factory presets
+    };
 
-    // Every preset file in that folder, sorted by name.
-    juce::Array<juce::File> allPresets();
+    struct Preset
+    {
+        juce::String name;
+        const Source* source = nullptr;
+        juce::File file;   // for a preset in a folder
+        juce::String text; // for a factory preset
+    };
 
-    // The preset file a user means: a path to an existing file, or the name of a preset in
-    // the folder in any letter case, with or without ".bw". Throws HostError when neither.
-    juce::File find (const juce::String& nameOrPath);
+    // The places searched, in order; a chosen folder only when the editor has one.
+    const std::vector<Source>& sources();
+
+    // Every preset by name, each name once as the search finds it first, in natural order.
+    std::vector<Preset> allPresets();
+
+    // The preset a user means: a path to an existing file, or the name of a preset in any
+    // letter case, with or without ".bw". Throws HostError when neither.
+    Preset find (const juce::String& nameOrPath);
 }

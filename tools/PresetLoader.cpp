@@ -9,17 +9,23 @@
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> readDocument (const juce::File& presetFile)
+    // The preset as messages name it: its file, or its name among the factory presets.
+    juce::String nameOf (const PresetFinder::Preset& preset)
     {
-        const auto path = presetFile.getFullPathName();
+        return preset.file != juce::File() ? preset.file.getFullPathName() : "the factory preset \"" + preset.name + "\"";
+    }
 
-        if (! presetFile.existsAsFile())
-            throw HostError ("no preset file at " + path);
+    std::unique_ptr<juce::XmlElement> readDocument (const PresetFinder::Preset& preset)
+    {
+        if (preset.file != juce::File() && ! preset.file.existsAsFile())
+            throw HostError ("no preset file at " + nameOf (preset));
 
-        auto [document, problem] = StrictXmlReader::readFile (presetFile);
+        auto [document, problem] = preset.file != juce::File()
+                                       ? StrictXmlReader::readFile (preset.file)
+                                       : StrictXmlReader::parse (preset.text.toRawUTF8(), preset.text.getNumBytesAsUTF8());
 
         if (document == nullptr)
-            throw HostError (path + " is damaged or not a preset: " + problem);
+            throw HostError (nameOf (preset) + " is damaged or not a preset: " + problem);
 
         return std::move (document);
     }
@@ -82,37 +88,36 @@ namespace
     }
 
     void requireTakenWhole (juce::AudioPluginInstance& plugin, const juce::XmlElement& preset,
-                            const juce::StringArray& knownIds, const juce::File& presetFile)
+                            const juce::StringArray& knownIds, const juce::String& presetName)
     {
         const auto kept = ComponentState::documentIn (ComponentState::read (plugin));
 
         if (kept == nullptr)
-            throw HostError ("the plug-in gives no state document after loading " + presetFile.getFullPathName());
+            throw HostError ("the plug-in gives no state document after loading " + presetName);
 
         const auto refused = refusedValues (preset, knownIds, *kept);
 
         if (! refused.isEmpty())
-            throw HostError (presetFile.getFullPathName() + " has values the plug-in does not take: "
-                             + refused.joinIntoString ("; "));
+            throw HostError (presetName + " has values the plug-in does not take: " + refused.joinIntoString ("; "));
     }
 }
 
 namespace PresetLoader
 {
-    void apply (juce::AudioPluginInstance& plugin, const juce::File& presetFile)
+    void apply (juce::AudioPluginInstance& plugin, const PresetFinder::Preset& preset)
     {
-        const auto document = readDocument (presetFile);
+        const auto document = readDocument (preset);
         const auto current = stateDocument (plugin);
         const auto expectedTag = current->getTagName();
 
         // The plug-in quietly ignores a foreign document; saying so here is kinder.
         if (! document->hasTagName (expectedTag))
-            throw HostError (presetFile.getFullPathName() + " is not a preset of this plug-in (its root is <"
+            throw HostError (nameOf (preset) + " is not a preset of this plug-in (its root is <"
                              + document->getTagName() + ">, not <" + expectedTag + ">)");
 
         juce::MemoryBlock componentState;
         juce::AudioProcessor::copyXmlToBinary (*document, componentState);
         ComponentState::write (plugin, componentState);
-        requireTakenWhole (plugin, *document, parameterIds (*current), presetFile);
+        requireTakenWhole (plugin, *document, parameterIds (*current), nameOf (preset));
     }
 }

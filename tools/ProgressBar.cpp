@@ -10,20 +10,22 @@ namespace
     constexpr int barWidth = 40;
 }
 
-ProgressBar::ProgressBar (double renderSeconds)
-    : enabled (isatty (STDERR_FILENO) != 0 && renderSeconds > shortestShownSeconds)
+ProgressBar::ProgressBar (std::optional<double> secondsKnownToCome)
+    : knownSeconds (secondsKnownToCome),
+      enabled (isatty (STDERR_FILENO) != 0 && knownSeconds.value_or (shortestShownSeconds + 1.0) > shortestShownSeconds)
 {
 }
 
-void ProgressBar::show (double fraction)
+void ProgressBar::show (double secondsDone)
 {
     const auto now = juce::Time::getMillisecondCounter();
+    lastSecondsDone = secondsDone;
 
     if (! enabled || (drawn && now - lastDrawTime < redrawMilliseconds))
         return;
 
     lastDrawTime = now;
-    draw (fraction);
+    draw (secondsDone);
 }
 
 void ProgressBar::finish()
@@ -31,18 +33,31 @@ void ProgressBar::finish()
     if (! enabled)
         return;
 
-    draw (1.0);
+    draw (lastSecondsDone);
     std::fputc ('\n', stderr);
     std::fflush (stderr);
 }
 
-void ProgressBar::draw (double fraction)
+void ProgressBar::draw (double secondsDone)
 {
-    const auto clamped = juce::jlimit (0.0, 1.0, fraction);
-    const auto filled = juce::roundToInt (clamped * barWidth);
+    juce::String line = "\rrendering";
 
-    const auto bar = juce::String::repeatedString ("#", filled) + juce::String::repeatedString ("-", barWidth - filled);
-    std::fprintf (stderr, "\rrendering [%s] %3d%%", bar.toRawUTF8(), juce::roundToInt (clamped * 100.0));
+    if (knownSeconds.has_value())
+    {
+        const auto fraction = juce::jlimit (0.0, 1.0, secondsDone / *knownSeconds);
+        const auto filled = juce::roundToInt (fraction * barWidth);
+        line << " [" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", barWidth - filled)
+             << "] " << juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) << "%";
+
+        if (secondsDone > *knownSeconds)
+            line << " + tail " << juce::String (secondsDone - *knownSeconds, 1) << " s";
+    }
+    else
+    {
+        line << " " << juce::String (secondsDone, 1) << " s";
+    }
+
+    std::fputs ((line + "\033[K").toRawUTF8(), stderr);
     std::fflush (stderr);
     drawn = true;
 }

@@ -4,7 +4,9 @@
 #include "EchoSpacing.h"
 #include "FileIdentity.h"
 #include "FixedTempoPlayHead.h"
+#include "Parameters.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "OfflineRenderer.h"
 #include "ParameterDirectory.h"
 #include "ParameterValues.h"
@@ -12,10 +14,11 @@
 #include "PresetFinder.h"
 #include "PresetLoader.h"
 #include "ProgressBar.h"
+#include "Replacement.h"
 #include "WaveformPlot.h"
 
 #include <cmath>
-#include <limits>
+#include <unistd.h>
 
 namespace
 {
@@ -27,23 +30,17 @@ namespace
         return options.plugin.has_value() ? *options.plugin : PluginLoader::findInstalled (RenderOptions::installedModuleName);
     }
 
-    void checkFolderExists (const juce::File& destination)
-    {
-        const auto path = destination.getFullPathName();
-
-        if (! destination.getParentDirectory().isDirectory())
-            throw HostError ("cannot write " + path + ": there is no folder "
-                             + destination.getParentDirectory().getFullPathName());
-
-        if (destination.isDirectory())
-            throw HostError ("cannot write " + path + ": it is a folder");
-    }
-
     // Every file the render reads or writes must be a file of its own, or writing one
     // would destroy another; checked before anything is read or written.
     void checkNoFileIsAnother (const RenderOptions& options)
     {
-        std::vector<FileIdentity::NamedPath> paths { { "the input", options.input }, { "the output", options.output } };
+        std::vector<FileIdentity::NamedPath> paths;
+
+        if (! options.inputFromStandardInput)
+            paths.push_back ({ "the input", options.input });
+
+        if (! options.outputToStandardOutput)
+            paths.push_back ({ "the output", options.output });
 
         if (options.plot.has_value())
             paths.push_back ({ "the --plot file", *options.plot });
@@ -55,27 +52,29 @@ namespace
         FileIdentity::requireDistinct (paths);
     }
 
-    void setParameter (const ParameterDirectory& directory, const juce::String& name, const juce::String& value)
+    const ParameterDirectory::Entry& entryFor (const ParameterDirectory& directory, const juce::String& name)
     {
-        const auto& entry = directory.lookUp (name);
+        try
+        {
+            return directory.lookUp (name);
+        }
+        catch (const HostError& error)
+        {
+            throw UsageError (error.what());
+        }
+    }
 
+    // A --set the plug-in cannot take is a command line the tool does not understand.
+    void setParameter (const ParameterDirectory::Entry& entry, const juce::String& value)
+    {
         try
         {
             entry.parameter->setValueNotifyingHost (ParameterValues::normalisedFromUserText (*entry.parameter, entry.facts.unit, value));
         }
         catch (const HostError& error)
         {
-            throw HostError ("bad value for " + entry.id + ": " + error.what());
+            throw UsageError ("bad value for " + entry.id + ": " + error.what());
         }
-    }
-
-    void applySettings (juce::AudioPluginInstance& plugin, const ParameterDirectory& directory, const RenderOptions& options)
-    {
-        if (options.preset.has_value())
-            PresetLoader::apply (plugin, PresetFinder::find (*options.preset));
-
-        for (const auto& [name, value] : options.parameterValues)
-            setParameter (directory, name, value);
     }
 
     bool isOn (const juce::AudioProcessorParameter& parameter)
@@ -83,12 +82,84 @@ namespace
         return parameter.getValue() > 0.5f;
     }
 
+    // The editor's delay-time knob shows a note value ("1/8T") while the delay is synced;
+    // typed there, it syncs the delay to that note.
+    bool isNoteValueForDelayTime (const ParameterDirectory& directory, const ParameterDirectory::Entry& entry,
+                                  const juce::String& value)
+    {
+        const auto* subdivision = directory.find (ParameterIds::subdivision);
+
+        if (entry.id != ParameterIds::delayTime || subdivision == nullptr || ParameterValues::parseNumber (value).has_value())
+            return false;
+
+        try
+        {
+            ParameterValues::normalisedFromPlainText (*subdivision, value);
+            return true;
+        }
+        catch (const HostError&)
+        {
+            return false;
+        }
+    }
+
+    // How --set gave the delay time, if it did: the knob takes milliseconds, or a note value
+    // that syncs the delay.
+    struct DelayTimeSetting
+    {
+        juce::String assignment; // "Delay Time=350 ms"
+        bool asNoteValue = false;
+    };
+
+    // The time in milliseconds counts only while sync is off, a note value only while it is
+    // on; a delay time that the final settings would leave without effect is refused.
+    void checkDelayTimeKept (const ParameterDirectory& directory, const std::optional<DelayTimeSetting>& delayTime)
+    {
+        const auto* sync = directory.find (ParameterIds::sync);
+
+        if (sync == nullptr || ! delayTime.has_value() || isOn (*sync) == delayTime->asNoteValue)
+            return;
+
+        throw UsageError ("--set " + delayTime->assignment + " would be dropped: the delay follows "
+                          + (isOn (*sync) ? juce::String ("the note value while sync is on; give a note value such as --set \"Delay Time=1/8T\", or --set sync=off")
+                                          : juce::String ("the time in ms while sync is off; leave out --set sync=off")));
+    }
+
+    void applySettings (juce::AudioPluginInstance& plugin, const ParameterDirectory& directory, const RenderOptions& options)
+    {
+        if (options.preset.has_value())
+            PresetLoader::apply (plugin, PresetFinder::find (*options.preset));
+
+        std::optional<DelayTimeSetting> delayTime;
+
+        for (const auto& [name, value] : options.parameterValues)
+        {
+            const auto& entry = entryFor (directory, name);
+            const auto asNoteValue = isNoteValueForDelayTime (directory, entry, value);
+
+            if (entry.id == ParameterIds::delayTime)
+                delayTime = DelayTimeSetting { name + "=" + value, asNoteValue };
+
+            if (asNoteValue)
+            {
+                setParameter (entryFor (directory, ParameterIds::sync), "On");
+                setParameter (entryFor (directory, ParameterIds::subdivision), value);
+            }
+            else
+            {
+                setParameter (entry, value);
+            }
+        }
+
+        checkDelayTimeKept (directory, delayTime);
+    }
+
     // A synced delay follows the host's tempo; without one it follows the plug-in's own BPM
     // control, which a musician may not know is there.
     juce::String tempoNote (const ParameterDirectory& directory, const RenderOptions& options)
     {
-        const auto* sync = directory.find ("sync");
-        const auto* bpm = directory.find ("bpm");
+        const auto* sync = directory.find (ParameterIds::sync);
+        const auto* bpm = directory.find (ParameterIds::bpm);
 
         if (options.bpm.has_value() || sync == nullptr || bpm == nullptr || ! isOn (*sync))
             return {};
@@ -106,10 +177,9 @@ namespace
                + juce::String (RenderOptions::longestTailSeconds, 0) + " s; give --tail SECONDS for a longer one\n";
     }
 
-    OfflineRenderer::Tail tailFor (const RenderOptions& options, const ParameterDirectory& directory,
-                                   double sampleRate, int inputLength)
+    OfflineRenderer::Tail tailFor (const RenderOptions& options, const ParameterDirectory& directory, double sampleRate)
     {
-        const auto samplesIn = [sampleRate] (double seconds) { return (int) std::ceil (seconds * sampleRate); };
+        const auto samplesIn = [sampleRate] (double seconds) { return (juce::int64) std::ceil (seconds * sampleRate); };
 
         // Between two repeats the output is silent; only a quiet stretch longer than that gap
         // means that nothing more will come back.
@@ -121,9 +191,6 @@ namespace
         if (options.tailSeconds.has_value())
             tail.exactSamples = samplesIn (*options.tailSeconds);
 
-        if ((double) tail.exactSamples.value_or (tail.longestSamples) + inputLength > std::numeric_limits<int>::max())
-            throw HostError ("the input and its tail are too long to render");
-
         return tail;
     }
 
@@ -132,54 +199,53 @@ namespace
         return numChannels == 1 ? "mono" : "stereo";
     }
 
-    juce::String summary (const juce::File& output, const juce::AudioBuffer<float>& audio, double sampleRate,
+    juce::String summary (const Replacement& output, juce::int64 length, int numChannels, double sampleRate,
                           const AudioFiles::OutputFormat& format)
     {
-        return "wrote " + output.getFullPathName() + ": " + juce::String ((double) audio.getNumSamples() / sampleRate, 2)
-               + " s, " + juce::String (sampleRate, 0) + " Hz, " + channelName (audio.getNumChannels()) + ", "
-               + AudioFiles::describe (format);
+        return "wrote " + output.describeTarget() + ": " + juce::String ((double) length / sampleRate, 2) + " s, "
+               + juce::String (sampleRate, 0) + " Hz, " + channelName (numChannels) + ", " + AudioFiles::describe (format);
     }
 
-    void moveIntoPlace (juce::TemporaryFile& temporary)
+    // What the progress bar can count on before the render: the input, when its length is
+    // known, and a tail of a given length.
+    std::optional<double> knownSeconds (const AudioFiles::InputFile& input, const RenderOptions& options)
     {
-        if (! temporary.overwriteTargetFileWithTemporary())
-            throw HostError ("cannot write " + temporary.getTargetFile().getFullPathName());
+        if (! input.getLengthInFrames().has_value())
+            return std::nullopt;
+
+        return (double) *input.getLengthInFrames() / input.getSampleRate() + options.tailSeconds.value_or (0.0);
     }
 
-    // Both files are written beside their targets first and moved into place only when
-    // both are complete, so that a failure leaves nothing half-written.
-    void writeResults (const RenderOptions& options, const AudioFiles::OutputFormat& format,
-                       const AudioFiles::Audio& input, const juce::AudioBuffer<float>& output)
+    // The output's extension picks its format; where there is none to pick (standard output,
+    // --out-dir) --format does, WAV when not given. A --format the extension contradicts is
+    // refused rather than one of them ignored.
+    AudioFiles::OutputFormat outputFormatFor (const RenderOptions& options)
     {
-        juce::TemporaryFile audioFile (options.output, juce::TemporaryFile::useHiddenFile);
-        AudioFiles::write (output, input.sampleRate, format, audioFile.getFile());
+        if (options.outputToStandardOutput || options.outputFolder.has_value())
+            return AudioFiles::outputFormatNamed (options.formatName.value_or ("WAV"), options.bitsPerSample);
 
-        std::optional<juce::TemporaryFile> plotFile;
+        const auto format = AudioFiles::outputFormatFor (options.output, options.bitsPerSample);
 
-        if (options.plot.has_value())
-        {
-            plotFile.emplace (*options.plot, juce::TemporaryFile::useHiddenFile);
-            WaveformPlot::writePng (WaveformPlot::draw (input.samples, output, input.sampleRate), plotFile->getFile());
-        }
+        if (options.formatName.has_value() && *options.formatName != format.name)
+            throw UsageError ("--format " + options.formatName->toLowerCase() + " and the output's extension ("
+                              + options.output.getFileExtension() + ") name different formats; give one of them");
 
-        moveIntoPlace (audioFile);
-
-        if (plotFile.has_value())
-            moveIntoPlace (*plotFile);
+        return format;
     }
 
-    AudioFiles::Audio readInput (const RenderOptions& options)
+    std::unique_ptr<AudioFiles::InputFile> openInput (const RenderOptions& options)
     {
-        auto input = AudioFiles::read (options.input);
+        if (options.inputFromStandardInput)
+            return std::make_unique<AudioFiles::InputFile> (STDIN_FILENO, "standard input");
 
-        if (options.stereo && input.samples.getNumChannels() == 1)
-        {
-            input.samples.setSize (2, input.samples.getNumSamples(), true);
-            input.samples.copyFrom (1, 0, input.samples, 0, 0, input.samples.getNumSamples());
-        }
-
-        return input;
+        return std::make_unique<AudioFiles::InputFile> (options.input);
     }
+
+    // The waveforms of a render, gathered block by block for --plot.
+    struct Waveforms
+    {
+        WaveformPlot::Peaks input, output;
+    };
 
     juce::String table (const std::vector<juce::StringArray>& columns)
     {
@@ -221,17 +287,23 @@ namespace RenderJob
 {
     juce::String render (const RenderOptions& options)
     {
-        const auto format = AudioFiles::outputFormatFor (options.output, options.bitsPerSample);
-        checkFolderExists (options.output);
+        checkNoFileIsAnother (options);
+        const auto output = options.outputToStandardOutput ? std::make_unique<Replacement> (Replacement::StandardOutput {})
+                                                           : std::make_unique<Replacement> (options.output);
+        const auto format = outputFormatFor (options);
 
         if (options.plot.has_value())
-            checkFolderExists (*options.plot);
+            WaveformPlot::checkPictureFormat (*options.plot);
 
-        checkNoFileIsAnother (options);
+        std::optional<Replacement> plotFile;
 
-        const auto input = readInput (options);
-        const auto sampleRate = input.sampleRate;
-        const auto numChannels = input.samples.getNumChannels();
+        if (options.plot.has_value())
+            plotFile.emplace (*options.plot);
+
+        const auto inputFile = openInput (options);
+        auto& input = *inputFile;
+        const auto sampleRate = input.getSampleRate();
+        const auto numChannels = options.stereo ? 2 : input.getNumChannels();
 
         // Declared first, so that it outlives the plug-in that may point at it.
         std::optional<FixedTempoPlayHead> playHead;
@@ -246,17 +318,88 @@ namespace RenderJob
 
         const ParameterDirectory directory (*plugin);
         applySettings (*plugin, directory, options);
+        Interruption::stopIfAsked();
 
-        const auto tail = tailFor (options, directory, sampleRate, input.samples.getNumSamples());
-        ProgressBar progress ((input.samples.getNumSamples() + tail.exactSamples.value_or (0)) / sampleRate);
+        std::optional<Waveforms> plot;
+
+        if (plotFile.has_value())
+            plot.emplace (Waveforms { WaveformPlot::Peaks (numChannels), WaveformPlot::Peaks (numChannels) });
+
+        AudioFiles::OutputFile audio (output->getFileToWrite(), output->describeTarget(), format, sampleRate, numChannels);
+
+        const auto source = [&] (juce::AudioBuffer<float>& block) {
+            const auto count = input.read (block);
+            Interruption::stopIfAsked();
+
+            if (numChannels > input.getNumChannels())
+                block.copyFrom (1, 0, block, 0, 0, count);
+
+            if (plot.has_value())
+                plot->input.add (block, count);
+
+            return count;
+        };
+
+        const auto sink = [&] (const juce::AudioBuffer<float>& block, int count) {
+            audio.write (block, count);
+
+            if (plot.has_value())
+                plot->output.add (block, count);
+        };
+
+        ProgressBar progress (knownSeconds (input, options));
         OfflineRenderer renderer (*plugin, sampleRate, options.blockSize);
-        const auto result = renderer.render (input.samples, tail, playHead ? &*playHead : nullptr,
-                                             [&progress] (double fractionDone) { progress.show (fractionDone); });
+        const auto result = renderer.render (source, tailFor (options, directory, sampleRate), playHead ? &*playHead : nullptr,
+                                             sink, [&] (juce::int64 done) { progress.show ((double) done / sampleRate); });
         progress.finish();
+        audio.close();
 
-        writeResults (options, format, input, result.audio);
+        if (plot.has_value())
+            WaveformPlot::writePicture (WaveformPlot::draw (plot->input, plot->output, sampleRate),
+                                        plotFile->getFileToWrite(), *options.plot);
+
+        // Both files are moved into place only when both are complete.
+        Interruption::stopIfAsked();
+        output->commit();
+
+        if (plotFile.has_value())
+            plotFile->commit();
+
         return tempoNote (directory, options) + tailNote (result.cutAtLongest)
-               + summary (options.output, result.audio, sampleRate, format);
+               + summary (*output, result.length, numChannels, sampleRate, format);
+    }
+
+    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell)
+    {
+        const auto extension = AudioFiles::extensionFor (outputFormatFor (options));
+        std::vector<RenderOptions> renders;
+        std::vector<FileIdentity::NamedPath> paths;
+
+        for (const auto& input : options.inputs)
+        {
+            auto single = options;
+            single.outputFolder.reset();
+            single.formatName.reset();
+            single.input = input;
+            single.output = options.outputFolder->getChildFile (input.getFileNameWithoutExtension() + extension);
+            renders.push_back (single);
+            paths.push_back ({ "the input " + input.getFileName(), input });
+            paths.push_back ({ "the output for " + input.getFileName(), single.output });
+        }
+
+        FileIdentity::requireDistinct (paths);
+
+        for (const auto& single : renders)
+        {
+            try
+            {
+                tell ({ render (single), true });
+            }
+            catch (const HostError& error)
+            {
+                tell ({ error.what(), false });
+            }
+        }
     }
 
     juce::String listParameters (const RenderOptions& options)
@@ -281,15 +424,21 @@ namespace RenderJob
         return table ({ ids, names, labels, units, defaults, ranges });
     }
 
-    juce::String listPresets (const RenderOptions& options)
+    juce::String listPresets()
     {
-        // Loading the plug-in lets it put its factory presets into the folder first.
-        const auto plugin = PluginLoader::loadVst3 (pluginModule (options), listingSampleRate, options.blockSize);
-        juce::String text = "presets in " + PresetFinder::presetFolder().getFullPathName() + ":\n";
+        juce::String text = "presets by name, looked up in this order (the first of a name wins):\n";
+
+        for (const auto& source : PresetFinder::sources())
+            text << "  " << source.description << (source.folder != juce::File() ? " " + source.folder.getFullPathName() : juce::String()) << "\n";
+
+        juce::StringArray names, origins;
 
         for (const auto& preset : PresetFinder::allPresets())
-            text << "  " << preset.getFileNameWithoutExtension() << "\n";
+        {
+            names.add ("  " + preset.name);
+            origins.add ("(" + preset.source->description + ")");
+        }
 
-        return text;
+        return text + table ({ names, origins });
     }
 }

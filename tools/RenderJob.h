@@ -2,6 +2,8 @@
 
 #include "RenderOptions.h"
 
+#include <functional>
+
 // What brackwater-render does once its command line is understood. All throw HostError
 // with a sentence for the user when something fails.
 namespace RenderJob
@@ -11,9 +13,21 @@ namespace RenderJob
     // fact, the last naming the file written.
     juce::String render (const RenderOptions& options);
 
+    struct FileOutcome
+    {
+        juce::String report; // what render() returned, or why it failed
+        bool succeeded;
+    };
+
+    // --out-dir: every input rendered as render() does, one after another, each outcome told
+    // as soon as it is known; a failed one leaves the others done. Throws, before anything is
+    // rendered, when any two of the inputs and outputs are the same file, and for a command
+    // line the tool does not understand.
+    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell);
+
     // One line per parameter: ID, host name, editor label, unit, default and range, as a table.
     juce::String listParameters (const RenderOptions& options);
 
-    // The folder --preset looks names up in, then one preset name per line.
-    juce::String listPresets (const RenderOptions& options);
+    // Where --preset looks names up, in order, then one preset name per line with where it is.
+    juce::String listPresets();
 }

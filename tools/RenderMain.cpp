@@ -1,4 +1,5 @@
 #include "HostError.h"
+#include "Interruption.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
@@ -15,10 +16,15 @@ namespace
         badCommandLine = 2
     };
 
-    int report (const juce::String& message, ExitCode code)
+    int report (const juce::String& message, int code)
     {
         std::fprintf (stderr, "brackwater-render: %s\n", message.toRawUTF8());
         return code;
+    }
+
+    int reportStopped (const Interruption::Stopped& stopped)
+    {
+        return report (juce::String (stopped.what()) + "; nothing was written", stopped.exitCode());
     }
 
     void print (const juce::String& text)
@@ -27,16 +33,45 @@ namespace
         std::fflush (stdout);
     }
 
+    // Each file's report as it would be alone; a failure is named and the others go on. A
+    // stopping signal ends the file in hand, and the files before it stay done.
+    int renderEach (const RenderOptions& options)
+    {
+        auto code = success;
+
+        try
+        {
+            RenderJob::renderEach (options, [&code] (const RenderJob::FileOutcome& outcome) {
+                if (outcome.succeeded)
+                    print (outcome.report + "\n");
+                else
+                    code = (ExitCode) report (outcome.report, failure);
+            });
+        }
+        catch (const Interruption::Stopped& stopped)
+        {
+            return report (juce::String (stopped.what()) + "; the file in hand was not written", stopped.exitCode());
+        }
+
+        return code;
+    }
+
     int run (const juce::StringArray& arguments)
     {
         const auto options = RenderOptions::parse (arguments);
 
         if (options.showHelp)
             print (RenderOptions::usage());
+        else if (options.showVersion)
+            print (RenderOptions::version());
         else if (options.listParameters)
             print (RenderJob::listParameters (options));
         else if (options.listPresets)
-            print (RenderJob::listPresets (options));
+            print (RenderJob::listPresets());
+        else if (options.outputFolder.has_value())
+            return renderEach (options);
+        else if (options.outputToStandardOutput)
+            std::fprintf (stderr, "%s\n", RenderJob::render (options).toRawUTF8());
         else
             print (RenderJob::render (options) + "\n");
 
@@ -54,10 +89,15 @@ int main (int argc, char* argv[])
     // Hosting needs JUCE's message thread: plug-ins are created, configured and asked
     // for their state on it.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Interruption::catchStopSignals();
 
     try
     {
         return run (arguments);
+    }
+    catch (const Interruption::Stopped& stopped)
+    {
+        return reportStopped (stopped);
     }
     catch (const UsageError& error)
     {
@@ -65,6 +105,10 @@ int main (int argc, char* argv[])
     }
     catch (const std::exception& error)
     {
+        // A stopping signal can break off a system call, whose failure is then no news.
+        if (const auto signalNumber = Interruption::signalReceived(); signalNumber != 0)
+            return reportStopped (Interruption::Stopped (signalNumber));
+
         return report (error.what(), failure);
     }
 }

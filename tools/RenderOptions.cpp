@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "AudioFiles.h"
 #include "ParameterValues.h"
 #include "PluginLoader.h"
 
@@ -107,32 +108,85 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (text);
     }
 
+    // The options that each make the tool do one thing other than a render.
+    juce::StringArray actionsAskedFor (const RenderOptions& options)
+    {
+        juce::StringArray actions;
+
+        for (const auto& [asked, name] : { std::pair { options.showVersion, "--version" },
+                                           std::pair { options.listParameters, "--list-params" },
+                                           std::pair { options.listPresets, "--list-presets" } })
+            if (asked)
+                actions.add (name);
+
+        return actions;
+    }
+
     void checkCombination (const RenderOptions& options, const juce::StringArray& files)
     {
-        for (const auto& [listing, name] : { std::pair { options.listParameters, "--list-params" },
-                                             std::pair { options.listPresets, "--list-presets" } })
-        {
-            if (listing && ! files.isEmpty())
-                throw UsageError (juce::String (name) + " takes no input or output file");
+        const auto actions = actionsAskedFor (options);
 
-            if (listing)
-                return;
+        if (actions.size() > 1)
+            throw UsageError (actions.joinIntoString (" and ") + " cannot be used together; give one of them");
+
+        if (actions.size() == 1 && ! files.isEmpty())
+            throw UsageError (actions[0] + " takes no input or output file");
+
+        if (! actions.isEmpty())
+            return;
+
+        if (options.outputFolder.has_value())
+        {
+            if (files.isEmpty())
+                throw UsageError ("--out-dir needs at least one INPUT file");
+
+            if (files.contains (RenderOptions::standardStream))
+                throw UsageError ("--out-dir renders files; standard input (-) cannot be one of them");
+
+            if (options.plot.has_value())
+                throw UsageError ("--plot draws one render and cannot be used with --out-dir");
+
+            return;
         }
 
         if (files.size() != 2)
             throw UsageError ("expected INPUT and OUTPUT files, got " + juce::String (files.size()) + " file name(s)");
+    }
+
+    juce::String formatArgument (const juce::String& option, const juce::String& text)
+    {
+        try
+        {
+            return AudioFiles::outputFormatNamed (text, std::nullopt).name;
+        }
+        catch (const std::exception& error)
+        {
+            throw UsageError (option + ": " + error.what());
+        }
+    }
+
+    // An option that takes one value, given twice, would silently lose one of them.
+    void checkGivenOnce (juce::StringArray& seen, const juce::String& option)
+    {
+        if (seen.contains (option))
+            throw UsageError (option + " is given twice; give it once");
+
+        seen.add (option);
     }
 }
 
 RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 {
     RenderOptions options;
-    juce::StringArray files;
+    juce::StringArray files, seen;
     ArgumentReader reader (arguments);
 
     while (reader.hasMore())
     {
         const auto argument = reader.next();
+
+        if (argument.startsWith ("--") && argument != "--set")
+            checkGivenOnce (seen, argument);
 
         if (argument == "--help" || argument == "-h")
         {
@@ -155,6 +209,10 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             options.tailSeconds = numberIn (argument, reader.valueFor (argument), 0.0, maximumTailSeconds);
         else if (argument == "--plot")
             options.plot = fileArgument (reader.valueFor (argument));
+        else if (argument == "--format")
+            options.formatName = formatArgument (argument, reader.valueFor (argument));
+        else if (argument == "--out-dir")
+            options.outputFolder = fileArgument (reader.valueFor (argument));
         else if (argument == "--bits")
             options.bitsPerSample = wholeNumberIn (argument, reader.valueFor (argument), 8, maximumBits);
         else if (argument == "--stereo")
@@ -172,7 +230,12 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             reader.expectNoValueFor (argument);
             options.listPresets = true;
         }
-        else if (argument.startsWith ("-"))
+        else if (argument == "--version")
+        {
+            reader.expectNoValueFor (argument);
+            options.showVersion = true;
+        }
+        else if (argument.startsWith ("-") && argument != standardStream)
             throw UsageError ("unknown option " + argument);
         else
             files.add (argument);
@@ -180,8 +243,15 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 
     checkCombination (options, files);
 
-    if (files.size() == 2)
+    if (options.outputFolder.has_value())
     {
+        for (const auto& name : files)
+            options.inputs.push_back (fileArgument (name));
+    }
+    else if (files.size() == 2)
+    {
+        options.inputFromStandardInput = files[0] == standardStream;
+        options.outputToStandardOutput = files[1] == standardStream;
         options.input = fileArgument (files[0]);
         options.output = fileArgument (files[1]);
     }
@@ -193,22 +263,28 @@ juce::String RenderOptions::usage()
 {
     return "Usage:\n"
            "  brackwater-render [options] INPUT OUTPUT\n"
+           "  brackwater-render [options] INPUT... --out-dir FOLDER\n"
            "  brackwater-render [--plugin PATH.vst3] --list-params\n"
            "  brackwater-render [--plugin PATH.vst3] --list-presets\n"
+           "  brackwater-render --version\n"
            "\n"
-           "Runs a mono or stereo audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3) through Brackwater,\n"
-           "offline, at the file's own sample rate. OUTPUT's extension picks its format: .wav, .aif,\n"
-           ".aiff or .flac.\n"
-           "\n"
-           "Options:\n"
-           "  --preset NAME|FILE   start from a preset: a factory or user preset by its name, in any\n"
-           "                       letter case (\"dub echo\"), or a .bw file\n"
-           "  --set NAME=VALUE     set a control by its ID, host name or editor label, in any letter\n"
-           "                       case, to a value in its own units or as the editor shows it:\n"
-           "                       --set \"Delay Time=350 ms\" --set feedback=40% --set cutoff=1.2kHz\n"
-           "                       --set sync=on --set subdivision=1/8T; may be repeated; applied\n"
-           "                       after --preset\n"
-           "  --bpm BPM            the song's tempo, for synced delays ("
+           "Runs a mono or stereo audio file through Brackwater, offline, at the file's own sample\n"
+           "rate, block by block. It reads "
+           + AudioFiles::readableFormats() + ".\n"
+                                             "OUTPUT's extension picks its format: .wav, .aif, .aiff or .flac. \"-\" as INPUT reads\n"
+                                             "standard input (a WAV, FLAC or other self-describing stream); as OUTPUT it writes\n"
+                                             "standard output, in the --format given (WAV when none), and the report goes to\n"
+                                             "standard error.\n"
+                                             "\n"
+                                             "Options:\n"
+                                             "  --preset NAME|FILE   start from a preset: a factory or user preset by its name, in any\n"
+                                             "                       letter case (\"dub echo\"), or a .bw file\n"
+                                             "  --set NAME=VALUE     set a control by its ID, host name or editor label, in any letter\n"
+                                             "                       case, to a value in its own units or as the editor shows it:\n"
+                                             "                       --set \"Delay Time=350 ms\" --set feedback=40% --set cutoff=1.2kHz\n"
+                                             "                       --set \"Delay Time=1/8T\" (a note value syncs the delay); may be\n"
+                                             "                       repeated; applied after --preset\n"
+                                             "  --bpm BPM            the song's tempo, for synced delays ("
            + juce::String (minimumBpm) + " to "
            + juce::String (maximumBpm) + "); without it the plug-in\n"
                                          "                       uses its own BPM control and says so\n"
@@ -223,8 +299,14 @@ juce::String RenderOptions::usage()
                                                     "                       a stereo insert\n"
                                                     "  --bits N             bits per sample: WAV 16, 24 or 32 (float, the default); AIFF and\n"
                                                     "                       FLAC 16 or 24 (the default)\n"
-                                                    "  --plot FILE.png      also draw the input and output waveforms into a PNG\n"
-                                                    "  --plugin PATH.vst3   the VST3 module to load (default: the first "
+                                                    "  --format NAME        the output's format where no extension picks it (standard\n"
+                                                    "                       output, --out-dir): "
+           + AudioFiles::writableFormatNames() + "\n"
+                                                 "  --out-dir FOLDER     render every INPUT into FOLDER under its own name, with the\n"
+                                                 "                       --format's extension; one that fails leaves the others done\n"
+                                                 "  --plot FILE.png      also draw the input and output waveforms into a PNG (or a JPEG\n"
+                                                 "                       for .jpg and .jpeg)\n"
+                                                 "  --plugin PATH.vst3   the VST3 module to load (default: the first "
            + installedModuleName + " in\n"
                                    "                       "
            + vst3FolderList() + ")\n"
@@ -233,9 +315,17 @@ juce::String RenderOptions::usage()
                                                "  --list-params        list the controls (ID, host name, editor label, unit, default,\n"
                                                "                       range) and exit\n"
                                                "  --list-presets       list the presets --preset finds by name, and exit\n"
+                                               "  --version            print the tool's version, and exit\n"
                                                "  -h, --help           show this help\n"
                                                "\n"
-                                               "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line.\n"
+                                               "Every option but --set may be given once.\n"
+                                               "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line,\n"
+                                               "130, 143 or 129 when SIGINT, SIGTERM or SIGHUP stopped it.\n"
                                                "The output file appears only when the render has succeeded, and no file is ever\n"
-                                               "written over the input, the preset or another output.\n";
+                                               "written over the input, the preset, another output or a write-protected file.\n";
+}
+
+juce::String RenderOptions::version()
+{
+    return juce::String ("brackwater-render ") + BRACKWATER_VERSION + "\n";
 }

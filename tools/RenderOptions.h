@@ -22,6 +22,9 @@ struct RenderOptions
     static constexpr int defaultBlockSize = 512;
     static constexpr const char* installedModuleName = "Brackwater.vst3";
 
+    // In place of INPUT or OUTPUT: standard input or output, as sox and other tools take it.
+    static constexpr const char* standardStream = "-";
+
     // Without --tail the render goes on until the output has stayed this quiet this much
     // longer than the time between two repeats.
     static constexpr double quietDecibels = -90.0;
@@ -29,6 +32,7 @@ struct RenderOptions
     static constexpr double longestTailSeconds = 60.0;
 
     bool showHelp = false;
+    bool showVersion = false;
     bool listParameters = false;
     bool listPresets = false;
 
@@ -41,11 +45,20 @@ struct RenderOptions
     std::optional<int> bitsPerSample;  // the output format's own default when not given
     bool stereo = false;               // a mono input is rendered as stereo
     std::optional<juce::File> plot;
+    std::optional<juce::String> formatName; // --format; needed where no extension picks one
 
     juce::File input, output;
+    bool inputFromStandardInput = false;
+    bool outputToStandardOutput = false;
+
+    // --out-dir: every input rendered into this folder under its own name.
+    std::optional<juce::File> outputFolder;
+    std::vector<juce::File> inputs;
 
     // Throws UsageError.
     static RenderOptions parse (const juce::StringArray& arguments);
 
     static juce::String usage();
+
+    static juce::String version(); // "brackwater-render 0.0.1"
 };

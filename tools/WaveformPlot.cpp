@@ -15,6 +15,23 @@ namespace
     constexpr int panelGap = 16;
     constexpr int targetTickCount = 10;
 
+    std::unique_ptr<juce::ImageFileFormat> pictureFormatFor (const juce::File& file)
+    {
+        const auto extension = file.getFileExtension().toLowerCase();
+
+        if (extension == ".png")
+            return std::make_unique<juce::PNGImageFormat>();
+
+        if (extension == ".jpg" || extension == ".jpeg")
+            return std::make_unique<juce::JPEGImageFormat>();
+
+        return nullptr;
+    }
+
+    // Several stretches per pixel column of the widest picture, so that a column's edges
+    // fall close to the stretches' edges.
+    constexpr size_t mostStretches = 8192;
+
     const juce::Colour background { 0xff15171b };
     const juce::Colour panelBackground { 0xff1d2026 };
     const juce::Colour gridColour { 0xff2d323b };
@@ -87,7 +104,7 @@ namespace
     }
 
     // One vertical line per pixel column from the lowest to the highest sample under it.
-    void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, double sampleRate,
+    void drawWaveform (juce::Graphics& g, const WaveformPlot::Peaks& audio, double sampleRate,
                        const TimeAxis& axis, juce::Rectangle<int> panel, const juce::Colour (&colours)[2])
     {
         const auto samplesPerPixel = axis.seconds * sampleRate / axis.span.getWidth();
@@ -100,13 +117,13 @@ namespace
 
             for (int column = 0; column < axis.span.getWidth(); ++column)
             {
-                const auto first = (int) (column * samplesPerPixel);
-                const auto last = juce::jmin (audio.getNumSamples(), juce::jmax (first + 1, (int) ((column + 1) * samplesPerPixel)));
+                const auto first = (juce::int64) (column * samplesPerPixel);
+                const auto last = juce::jmin (audio.getLength(), juce::jmax (first + 1, (juce::int64) ((column + 1) * samplesPerPixel)));
 
-                if (first >= audio.getNumSamples())
+                if (first >= audio.getLength())
                     break;
 
-                const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (channel, first), last - first);
+                const auto range = audio.rangeOf (channel, first, last);
                 const auto top = centre - juce::jlimit (-1.0f, 1.0f, range.getEnd()) * halfHeight;
                 const auto bottom = centre - juce::jlimit (-1.0f, 1.0f, range.getStart()) * halfHeight;
 
@@ -115,7 +132,7 @@ namespace
         }
     }
 
-    void drawPanel (juce::Graphics& g, const juce::String& title, const juce::AudioBuffer<float>& audio,
+    void drawPanel (juce::Graphics& g, const juce::String& title, const WaveformPlot::Peaks& audio,
                     double sampleRate, const TimeAxis& axis, juce::Rectangle<int> panel,
                     const juce::Colour (&colours)[2])
     {
@@ -133,17 +150,71 @@ namespace
 
 namespace WaveformPlot
 {
-    juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
+    Peaks::Peaks (int numChannels)
+        : stretches ((size_t) numChannels)
+    {
+        for (auto& channel : stretches)
+            channel.reserve (mostStretches);
+    }
+
+    void Peaks::add (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i, ++length)
+        {
+            if ((size_t) (length / samplesPerStretch) >= mostStretches)
+                halveResolution();
+
+            const auto index = (size_t) (length / samplesPerStretch);
+
+            for (size_t channel = 0; channel < stretches.size(); ++channel)
+            {
+                const auto sample = block.getSample ((int) channel, i);
+                auto& stretch = stretches[channel];
+
+                if (index == stretch.size())
+                    stretch.emplace_back (sample, sample);
+                else
+                    stretch[index] = stretch[index].getUnionWith (sample);
+            }
+        }
+    }
+
+    void Peaks::halveResolution()
+    {
+        for (auto& stretch : stretches)
+        {
+            for (size_t i = 0; i < stretch.size(); i += 2)
+                stretch[i / 2] = i + 1 < stretch.size() ? stretch[i].getUnionWith (stretch[i + 1]) : stretch[i];
+
+            stretch.resize ((stretch.size() + 1) / 2);
+        }
+
+        samplesPerStretch *= 2;
+    }
+
+    juce::Range<float> Peaks::rangeOf (int channel, juce::int64 first, juce::int64 last) const
+    {
+        const auto& stretch = stretches[(size_t) channel];
+        const auto end = juce::jmin (stretch.size(), (size_t) ((last - 1) / samplesPerStretch + 1));
+        auto range = stretch[(size_t) (first / samplesPerStretch)];
+
+        for (auto i = (size_t) (first / samplesPerStretch) + 1; i < end; ++i)
+            range = range.getUnionWith (stretch[i]);
+
+        return range;
+    }
+
+    juce::Image draw (const Peaks& input, const Peaks& output, double sampleRate)
     {
         juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, true);
         juce::Graphics g (image);
         g.fillAll (background);
 
-        const auto longest = juce::jmax (1, input.getNumSamples(), output.getNumSamples());
+        const auto longest = juce::jmax ((juce::int64) 1, input.getLength(), output.getLength());
         const auto plotArea = juce::Rectangle<int> (leftMargin, topMargin,
                                                     imageWidth - leftMargin - rightMargin,
                                                     imageHeight - topMargin - axisHeight);
-        const TimeAxis axis { longest / sampleRate, plotArea };
+        const TimeAxis axis { (double) longest / sampleRate, plotArea };
 
         auto panels = plotArea;
         const auto panelHeight = (plotArea.getHeight() - panelGap) / 2;
@@ -156,17 +227,27 @@ namespace WaveformPlot
         return image;
     }
 
-    void writePng (const juce::Image& image, const juce::File& file)
+    void checkPictureFormat (const juce::File& file)
     {
+        if (pictureFormatFor (file) == nullptr)
+            throw HostError ("cannot draw " + file.getFullPathName() + ": the --plot file's extension picks its format, and "
+                             + (file.getFileExtension().isEmpty() ? juce::String ("it has none")
+                                                                  : "\"" + file.getFileExtension() + "\" is not one")
+                             + " this tool draws (.png, .jpg, .jpeg)");
+    }
+
+    void writePicture (const juce::Image& image, const juce::File& file, const juce::File& shownAs)
+    {
+        const auto format = pictureFormatFor (shownAs);
         juce::FileOutputStream stream (file);
 
-        if (! stream.openedOk() || ! stream.setPosition (0) || ! stream.truncate().wasOk()
-            || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-            throw HostError ("cannot write " + file.getFullPathName());
+        if (format == nullptr || ! stream.openedOk() || ! stream.setPosition (0) || ! stream.truncate().wasOk()
+            || ! format->writeImageToStream (image, stream))
+            throw HostError ("cannot write " + shownAs.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
 
         stream.flush();
 
         if (stream.getStatus().failed())
-            throw HostError ("could not write all of " + file.getFullPathName());
+            throw HostError ("cannot write " + shownAs.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
     }
 }

@@ -7,8 +7,36 @@
 // seconds, so that each echo lines up under the sound it repeats.
 namespace WaveformPlot
 {
-    juce::Image draw (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate);
+    // The lowest and highest sample of every stretch of a signal that arrives block by block,
+    // in constant memory: the stretches grow as the signal does, so a picture of any length
+    // has more of them than it has pixel columns.
+    class Peaks
+    {
+    public:
+        explicit Peaks (int numChannels);
 
-    // Throws HostError when the file cannot be written.
-    void writePng (const juce::Image& image, const juce::File& file);
+        void add (const juce::AudioBuffer<float>& block, int numSamples);
+
+        int getNumChannels() const { return (int) stretches.size(); }
+        juce::int64 getLength() const { return length; }
+
+        // The range of the samples from first up to last (not included).
+        juce::Range<float> rangeOf (int channel, juce::int64 first, juce::int64 last) const;
+
+    private:
+        void halveResolution();
+
+        std::vector<std::vector<juce::Range<float>>> stretches;
+        juce::int64 samplesPerStretch = 1;
+        juce::int64 length = 0;
+    };
+
+    juce::Image draw (const Peaks& input, const Peaks& output, double sampleRate);
+
+    // Throws HostError unless the file's extension names a picture format: PNG or JPEG.
+    void checkPictureFormat (const juce::File& file);
+
+    // Writes the picture to file in the format shownAs's extension names; messages name
+    // shownAs. Throws HostError when the file cannot be written.
+    void writePicture (const juce::Image& image, const juce::File& file, const juce::File& shownAs);
 }

@@ -8,7 +8,8 @@ build_packages=(
                                              # it pulls in the X11, ALSA, FreeType and GTK headers
     libgtest-dev libgmock-dev libbenchmark-dev  # the build's configure step also sets up the
                                                 # tests and benchmarks, so it needs them present
-    libflac-dev libvorbis-dev  # brackwater-render reads and writes FLAC and Ogg Vorbis through them
+    libflac-dev libvorbis-dev  # JUCE's FLAC and Ogg Vorbis formats, which the host-side code links
+    libsndfile1-dev            # brackwater-render reads and writes its audio files through libsndfile
 )
 
 # The main job: a generated phrase to render, and a font for the picture's labels.

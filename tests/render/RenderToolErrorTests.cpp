@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "list_params_with_files", { "--plugin", "{plugin}", "--list-params", "{in}" }, badCommandLine, "--list-params" },
         ErrorCase { "list_presets_with_files", { "--plugin", "{plugin}", "--list-presets", "{in}", "{out}" }, badCommandLine, "--list-presets" },
         ErrorCase { "bits_not_a_number", { "--plugin", "{plugin}", "--bits", "many", "{in}", "{out}" }, badCommandLine, "--bits" },
-        ErrorCase { "stereo_with_value", { "--plugin", "{plugin}", "--stereo=yes", "{in}", "{out}" }, badCommandLine, "--stereo takes no value" }),
+        ErrorCase { "stereo_with_value", { "--plugin", "{plugin}", "--stereo=yes", "{in}", "{out}" }, badCommandLine, "--stereo takes no value" },
+        ErrorCase { "two_presets", { "--plugin", "{plugin}", "--preset", "Dub Echo", "--preset", "Tape Slapback", "{in}", "{out}" }, badCommandLine, "--preset is given twice" },
+        ErrorCase { "two_bit_depths", { "--plugin", "{plugin}", "--bits", "16", "--bits=24", "{in}", "{out}" }, badCommandLine, "--bits is given twice" },
+        ErrorCase { "both_lists", { "--plugin", "{plugin}", "--list-presets", "--list-params" }, badCommandLine, "--list-params and --list-presets cannot be used together" },
+        ErrorCase { "version_with_a_list", { "--version", "--list-params" }, badCommandLine, "cannot be used together" },
+        ErrorCase { "format_against_the_extension", { "--plugin", "{plugin}", "--format", "flac", "{in}", "{out}" }, badCommandLine, "--format flac and the output's extension (.wav) name different formats" },
+        ErrorCase { "format_unknown", { "--plugin", "{plugin}", "--format", "mp3", "-", "-" }, badCommandLine, "\"mp3\" is not a format this tool writes (wav, aiff, flac)" },
+        ErrorCase { "standard_input_into_out_dir", { "--plugin", "{plugin}", "-", "--out-dir", "{folder}" }, badCommandLine, "standard input (-) cannot be one of them" },
+        ErrorCase { "plot_with_out_dir", { "--plugin", "{plugin}", "--plot", "{folder}/p.png", "{in}", "--out-dir", "{folder}" }, badCommandLine, "--plot draws one render" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 INSTANTIATE_TEST_SUITE_P (
@@ -96,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "three_channel_input", { "--plugin", "{plugin}", "{folder}/three.wav", "{out}" }, renderFailed, "only mono and stereo" },
         ErrorCase { "missing_output_folder", { "--plugin", "{plugin}", "{in}", "{folder}/nowhere/out.wav" }, renderFailed, "no folder" },
         ErrorCase { "missing_plot_folder", { "--plugin", "{plugin}", "--plot", "{folder}/nowhere/plot.png", "{in}", "{out}" }, renderFailed, "no folder" },
+        ErrorCase { "folder_as_output", { "--plugin", "{plugin}", "{in}", "{folder}" }, renderFailed, "it is a folder" },
+        ErrorCase { "plot_neither_png_nor_jpeg", { "--plugin", "{plugin}", "--plot", "{folder}/plot.gif", "{in}", "{out}" }, renderFailed, "\".gif\" is not one this tool draws (.png, .jpg, .jpeg)" },
         ErrorCase { "missing_module", { "--plugin", "{folder}/Missing.vst3", "{in}", "{out}" }, renderFailed, "no plug-in module" },
         ErrorCase { "module_that_does_not_load", { "--plugin", "{folder}/Broken.vst3", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
         ErrorCase { "wav_as_module", { "--plugin", "{in}", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
@@ -108,20 +118,22 @@ INSTANTIATE_TEST_SUITE_P (
 INSTANTIATE_TEST_SUITE_P (
     BadParameters, RenderError,
     ::testing::Values (
-        ErrorCase { "unknown_name", { "--plugin", "{plugin}", "--set", "volume=0.5", "{in}", "{out}" }, renderFailed, "unknown parameter \"volume\"" },
-        ErrorCase { "label_of_no_control", { "--plugin", "{plugin}", "--set", "Suppress=0.5", "{in}", "{out}" }, renderFailed, "unknown parameter" },
-        ErrorCase { "time_for_a_frequency", { "--plugin", "{plugin}", "--set", "Low Pass=350 ms", "{in}", "{out}" }, renderFailed, "not in the unit of this control (Hz)" },
-        ErrorCase { "frequency_for_a_time", { "--plugin", "{plugin}", "--set", "delayTime=2 kHz", "{in}", "{out}" }, renderFailed, "(ms)" },
-        ErrorCase { "percentage_without_sign", { "--plugin", "{plugin}", "--set", "Drive=40", "{in}", "{out}" }, renderFailed, "write 40% for a percentage" },
-        ErrorCase { "percentage_above_range", { "--plugin", "{plugin}", "--set", "feedback=120%", "{in}", "{out}" }, renderFailed, "outside the range" },
+        ErrorCase { "unknown_name", { "--plugin", "{plugin}", "--set", "volume=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter \"volume\"" },
+        ErrorCase { "label_of_no_control", { "--plugin", "{plugin}", "--set", "Suppress=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter" },
+        ErrorCase { "time_for_a_frequency", { "--plugin", "{plugin}", "--set", "Low Pass=350 ms", "{in}", "{out}" }, badCommandLine, "not in the unit of this control (Hz)" },
+        ErrorCase { "frequency_for_a_time", { "--plugin", "{plugin}", "--set", "delayTime=2 kHz", "{in}", "{out}" }, badCommandLine, "(ms)" },
+        ErrorCase { "percentage_without_sign", { "--plugin", "{plugin}", "--set", "Drive=40", "{in}", "{out}" }, badCommandLine, "write 40% for a percentage" },
+        ErrorCase { "percentage_above_range", { "--plugin", "{plugin}", "--set", "feedback=120%", "{in}", "{out}" }, badCommandLine, "120% is outside the range 0% .. 99%" },
         ErrorCase { "unknown_preset_name", { "--plugin", "{plugin}", "--preset", "No Such Preset", "{in}", "{out}" }, renderFailed, "no preset named \"No Such Preset\"" },
-        ErrorCase { "value_above_range", { "--plugin", "{plugin}", "--set", "feedback=1.5", "{in}", "{out}" }, renderFailed, "outside the range" },
-        ErrorCase { "value_below_range", { "--plugin", "{plugin}", "--set", "delayTime=0", "{in}", "{out}" }, renderFailed, "outside the range" },
-        ErrorCase { "value_not_a_number", { "--plugin", "{plugin}", "--set", "cutoff=bright", "{in}", "{out}" }, renderFailed, "not a number" },
-        ErrorCase { "value_not_finite", { "--plugin", "{plugin}", "--set", "feedback=nan", "{in}", "{out}" }, renderFailed, "not a number" },
-        ErrorCase { "switch_value", { "--plugin", "{plugin}", "--set", "sync=maybe", "{in}", "{out}" }, renderFailed, "Off | On" },
-        ErrorCase { "choice_value", { "--plugin", "{plugin}", "--set", "subdivision=1/3", "{in}", "{out}" }, renderFailed, "1/64" },
-        ErrorCase { "choice_index_out_of_range", { "--plugin", "{plugin}", "--set", "subdivision=14", "{in}", "{out}" }, renderFailed, "index 0 to 13" }),
+        ErrorCase { "value_above_range", { "--plugin", "{plugin}", "--set", "feedback=1.5", "{in}", "{out}" }, badCommandLine, "outside the range" },
+        ErrorCase { "value_below_range", { "--plugin", "{plugin}", "--set", "delayTime=0", "{in}", "{out}" }, badCommandLine, "outside the range" },
+        ErrorCase { "value_not_a_number", { "--plugin", "{plugin}", "--set", "cutoff=bright", "{in}", "{out}" }, badCommandLine, "not a number" },
+        ErrorCase { "value_not_finite", { "--plugin", "{plugin}", "--set", "feedback=nan", "{in}", "{out}" }, badCommandLine, "not a number" },
+        ErrorCase { "switch_value", { "--plugin", "{plugin}", "--set", "sync=maybe", "{in}", "{out}" }, badCommandLine, "Off | On" },
+        ErrorCase { "choice_value", { "--plugin", "{plugin}", "--set", "subdivision=1/3", "{in}", "{out}" }, badCommandLine, "1/64" },
+        ErrorCase { "choice_index_out_of_range", { "--plugin", "{plugin}", "--set", "subdivision=14", "{in}", "{out}" }, badCommandLine, "index 0 to 13" },
+        ErrorCase { "time_in_ms_dropped_by_sync", { "--plugin", "{plugin}", "--set", "sync=on", "--set", "Delay Time=350 ms", "{in}", "{out}" }, badCommandLine, "--set Delay Time=350 ms would be dropped: the delay follows the note value while sync is on" },
+        ErrorCase { "note_for_the_time_then_sync_off", { "--plugin", "{plugin}", "--set", "Delay Time=1/8T", "--set", "sync=off", "{in}", "{out}" }, badCommandLine, "--set Delay Time=1/8T would be dropped: the delay follows the time in ms while sync is off" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 TEST_F (RenderToolTest, AFailedRenderLeavesAnEarlierOutputAsItWas)
@@ -129,8 +141,9 @@ TEST_F (RenderToolTest, AFailedRenderLeavesAnEarlierOutputAsItWas)
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
     ASSERT_TRUE (file ("plot.png").replaceWithText ("an earlier plot"));
+    ASSERT_TRUE (file ("too-much-feedback.bw").replaceWithText (presetDocument ({ "feedback=1.5" })));
 
-    const auto result = run ({ "--set", "feedback=2", "--plot", file ("plot.png").getFullPathName(),
+    const auto result = run ({ "--preset", file ("too-much-feedback.bw").getFullPathName(), "--plot", file ("plot.png").getFullPathName(),
                                input.getFullPathName(), file ("out.wav").getFullPathName() });
 
     EXPECT_EQ (result.exitCode, renderFailed);

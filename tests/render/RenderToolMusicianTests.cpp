@@ -98,8 +98,23 @@ INSTANTIATE_TEST_SUITE_P (
         SameSoundCase { "percent_with_space", { "--set", "Mix=75 %" }, { "--set", "dryWet=0.75" } },
         SameSoundCase { "kilohertz", { "--set", "Low Pass=1.2 kHz" }, { "--set", "cutoff=1200" } },
         SameSoundCase { "hertz", { "--set", "High Pass=800Hz" }, { "--set", "hpCutoff=800" } },
-        SameSoundCase { "choice_text", { "--set", "sync=On", "--set", "subdivision=1/8T", "--bpm", "100" }, { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } }),
+        SameSoundCase { "choice_text", { "--set", "sync=On", "--set", "subdivision=1/8T", "--bpm", "100" }, { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } },
+        SameSoundCase { "note_value_on_the_delay_time_knob", { "--set", "Delay Time=1/8T", "--bpm", "100" }, { "--set", "sync=1", "--set", "subdivision=9", "--bpm", "100" } },
+        SameSoundCase { "full_percentage_is_the_top_of_the_knob", { "--set", "Feedback=100%" }, { "--set", "feedback=0.99" } }),
     nameOf);
+
+namespace
+{
+    // A line of --list-presets: the name, then, after the padding of the table, where it is.
+    bool listedWithSource (const juce::String& listing, const juce::String& name, const juce::String& source)
+    {
+        for (const auto& line : juce::StringArray::fromLines (listing))
+            if (line.startsWith ("  " + name + " ") && line.endsWith (source) && line.fromFirstOccurrenceOf (name, false, false).trim() == source)
+                return true;
+
+        return false;
+    }
+}
 
 TEST_F (RenderToolTest, PresetsAreFoundByNameInAnyCaseAndListed)
 {
@@ -122,7 +137,43 @@ TEST_F (RenderToolTest, PresetsAreFoundByNameInAnyCaseAndListed)
     const auto listing = run ({ "--list-presets" });
     ASSERT_EQ (listing.exitCode, 0) << listing.standardError;
     EXPECT_TRUE (listing.standardOutput.contains (presetFolder().getFullPathName())) << listing.standardOutput;
-    EXPECT_TRUE (juce::StringArray::fromLines (listing.standardOutput).contains ("  My Slapback")) << listing.standardOutput;
+    EXPECT_TRUE (listedWithSource (listing.standardOutput, "My Slapback", "(the default folder)")) << listing.standardOutput;
+}
+
+// The editor's chosen folder, as its settings file names it, comes first; the factory presets
+// inside the plug-in are found though no folder holds them.
+TEST_F (RenderToolTest, PresetsByNameComeFromTheChosenFolderThenTheDefaultOneThenTheFactory)
+{
+    const auto chosen = file ("my presets");
+    ASSERT_TRUE (chosen.createDirectory());
+    ASSERT_TRUE (chosen.getChildFile ("Dub Echo.bw").replaceWithText (presetDocument ({ "delayTime=123", "feedback=0", "grit=0" })));
+    ASSERT_TRUE (presetFolder().deleteRecursively());
+
+    juce::XmlElement settings ("PROPERTIES");
+    auto* value = settings.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "presetPath");
+    value->setAttribute ("val", chosen.getFullPathName());
+    const juce::File settingsFile ("~/Fernhollow/Brackwater.settings");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile.replaceWithText (settings.toString()));
+
+    const auto listing = run ({ "--list-presets" });
+    ASSERT_EQ (listing.exitCode, 0) << listing.standardError;
+    EXPECT_TRUE (listing.standardOutput.contains ("the folder chosen in the editor " + chosen.getFullPathName())) << listing.standardOutput;
+    EXPECT_TRUE (listedWithSource (listing.standardOutput, "Dub Echo", "(the folder chosen in the editor)")) << listing.standardOutput;
+    EXPECT_TRUE (listedWithSource (listing.standardOutput, "Tape Slapback", "(the factory presets inside the plug-in)")) << listing.standardOutput;
+
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
+    const auto render = [&] (const juce::String& preset, const char* outputName) {
+        return run ({ "--preset", preset, "--tail", "0.5", input.getFullPathName(), file (outputName).getFullPathName() });
+    };
+
+    ASSERT_EQ (render ("dub echo", "by-name.wav").exitCode, 0);
+    ASSERT_EQ (render (chosen.getChildFile ("Dub Echo.bw").getFullPathName(), "by-path.wav").exitCode, 0);
+    EXPECT_TRUE (filesAreIdentical (file ("by-name.wav"), file ("by-path.wav")));
+
+    const auto factory = render ("tape slapback", "factory.wav");
+    EXPECT_EQ (factory.exitCode, 0) << factory.standardError;
 }
 
 TEST_F (RenderToolTest, StereoRendersAMonoInputThroughBothChannels)
@@ -173,7 +224,7 @@ TEST_F (RenderToolTest, WithoutPluginTheOneInstalledInTheUsersVst3FolderIsUsed)
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
     const auto render = [&] {
         return ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home });
+                                           ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home, std::nullopt, std::nullopt });
     };
 
     const auto notInstalled = render();

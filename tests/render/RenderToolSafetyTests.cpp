@@ -32,25 +32,11 @@ namespace
         ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
     }
 
-    // Where a WAV file's "data" chunk starts, found by walking its chunks.
     size_t wavHeaderLength (const juce::File& file)
     {
         juce::MemoryBlock data;
         file.loadFileAsData (data);
-        const auto* bytes = static_cast<const char*> (data.getData());
-
-        for (size_t position = 12; position + 8 <= data.getSize();)
-        {
-            const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + position + 4);
-
-            if (std::memcmp (bytes + position, "data", 4) == 0)
-                return position + 8;
-
-            position += 8 + size + (size & 1u);
-        }
-
-        ADD_FAILURE() << "no data chunk in " << file.getFullPathName();
-        return data.getSize();
+        return WavFixtures::dataChunkStart (data) + 8;
     }
 
     void writeWith (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& samples, int bits)
@@ -117,7 +103,7 @@ protected:
     ToolProcess::Result runInFolder (const juce::StringArray& arguments) const
     {
         return ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, arguments),
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt });
+                                           ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
     }
 };
 

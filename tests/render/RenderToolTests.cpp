@@ -290,3 +290,27 @@ TEST_F (RenderToolTest, HelpPrintsTheUsage)
     EXPECT_TRUE (result.standardOutput.contains ("--plugin PATH.vst3")) << result.standardOutput;
     EXPECT_EQ (result.standardError, "");
 }
+
+TEST_F (RenderToolTest, VersionPrintsTheToolsVersion)
+{
+    const auto result = ToolProcess::runRenderTool ({ "--version" });
+
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.standardOutput, "brackwater-render " BRACKWATER_VERSION "\n");
+    EXPECT_EQ (result.standardError, "");
+}
+
+TEST_F (RenderToolTest, APlotNamedJpegIsAJpeg)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
+    const auto result = run ({ "--tail", "0.2", "--plot", file ("plot.jpeg").getFullPathName(), input.getFullPathName(),
+                               file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("plot.jpeg").loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 3u);
+    EXPECT_EQ ((juce::uint8) bytes[0], 0xff);
+    EXPECT_EQ ((juce::uint8) bytes[1], 0xd8); // the JPEG start-of-image marker
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (file ("plot.jpeg")).isValid());
+}

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,14 +91,19 @@ namespace
 
 namespace ToolProcess
 {
-    Result runRenderTool (const juce::StringArray& arguments, ErrorStream errorStream)
+    struct Started::Child
     {
-        return runRenderTool (arguments, Options { errorStream, {}, std::nullopt });
-    }
+        pid_t id = 0;
+        ErrorStream errorStream = ErrorStream::file;
+        juce::File outputCapture = temporaryCapture ("brackwater-render-stdout");
+        juce::File errorCapture = temporaryCapture ("brackwater-render-stderr");
+        PseudoTerminal terminal;
+    };
 
-    Result runRenderTool (const juce::StringArray& arguments, const Options& options)
+    Started::Started (const juce::StringArray& arguments, const Options& options)
+        : child (std::make_unique<Child>())
     {
-        const auto errorStream = options.errorStream;
+        child->errorStream = options.errorStream;
         std::vector<std::string> argumentStorage { BRACKWATER_RENDER_TOOL };
 
         for (const auto& argument : arguments)
@@ -110,19 +116,19 @@ namespace ToolProcess
 
         argv.push_back (nullptr);
 
-        const auto outputCapture = temporaryCapture ("brackwater-render-stdout");
-        const auto errorCapture = temporaryCapture ("brackwater-render-stderr");
-        PseudoTerminal terminal;
-
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outputCapture.getFullPathName().toRawUTF8(),
+        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO,
+                                          options.standardInput.has_value() ? options.standardInput->getFullPathName().toRawUTF8() : "/dev/null",
+                                          O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO,
+                                          options.standardOutput.value_or (child->outputCapture).getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-        if (errorStream == ErrorStream::terminal)
-            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, terminal.path(), O_RDWR | O_NOCTTY, 0);
+        if (options.errorStream == ErrorStream::terminal)
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, child->terminal.path(), O_RDWR | O_NOCTTY, 0);
         else
-            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorCapture.getFullPathName().toRawUTF8(),
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, child->errorCapture.getFullPathName().toRawUTF8(),
                                               O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         if (options.workingDirectory != juce::File())
@@ -136,25 +142,57 @@ namespace ToolProcess
 
         envp.push_back (nullptr);
 
-        Result result;
-        pid_t child = 0;
-        const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const auto spawned = posix_spawn (&child->id, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
 
         if (spawned != 0)
         {
             ADD_FAILURE() << "cannot start " << argv[0];
-            return result;
+            child->id = 0;
         }
+    }
+
+    Started::~Started()
+    {
+        if (child->id != 0)
+            finish();
+    }
+
+    pid_t Started::getProcessId() const
+    {
+        return child->id;
+    }
+
+    Result Started::finish()
+    {
+        Result result;
+
+        if (child->id == 0)
+            return result;
 
         int status = 0;
-        waitpid (child, &status, 0);
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        result.standardOutput = outputCapture.loadFileAsString();
-        result.standardError = errorStream == ErrorStream::terminal ? terminal.readAll() : errorCapture.loadFileAsString();
+        struct rusage usage
+        {};
 
-        outputCapture.deleteFile();
-        errorCapture.deleteFile();
+        wait4 (std::exchange (child->id, 0), &status, 0, &usage);
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        result.peakResidentKilobytes = usage.ru_maxrss;
+        result.standardOutput = child->outputCapture.loadFileAsString();
+        result.standardError = child->errorStream == ErrorStream::terminal ? child->terminal.readAll()
+                                                                           : child->errorCapture.loadFileAsString();
+
+        child->outputCapture.deleteFile();
+        child->errorCapture.deleteFile();
         return result;
+    }
+
+    Result runRenderTool (const juce::StringArray& arguments, ErrorStream errorStream)
+    {
+        return runRenderTool (arguments, Options { errorStream, {}, std::nullopt, std::nullopt, std::nullopt });
+    }
+
+    Result runRenderTool (const juce::StringArray& arguments, const Options& options)
+    {
+        return Started (arguments, options).finish();
     }
 }

@@ -57,24 +57,28 @@ done <<< "$examples"
 
 # What is wrong with a command's result, or nothing: a listing must list something, a render
 # must name the file it wrote, and that file must be there.
+# A render through a pipe says it wrote standard output; the file the pipe ends in (the
+# command's last word) is what must be there.
 problem_with() {
-    local command=$1 output=$2 written
+    local command=$1 output=$2 written file
     if [[ $command == *--list-* ]]; then
         [ -n "$output" ] || echo "it printed nothing"
         return
     fi
-    written=$(sed -n 's/^wrote \(.*\): .*/\1/p' <<< "$output")
+    written=$(sed -n 's/^wrote \(.*\): .*/\1/p' <<< "$output" | sed "s|^standard output\$|${command##* }|")
     if [ -z "$written" ]; then
         echo "it named no file it wrote"
-    elif [ ! -s "$written" ]; then
-        echo "it said it wrote $written, which is not there"
+        return
     fi
+    while IFS= read -r file; do
+        [ -s "$file" ] || echo "it said it wrote $file, which is not there"
+    done <<< "$written"
 }
 
 problems=0
 for command in "${commands[@]}"; do
     problem=""
-    output=$(bash -c "$command" 2>&1) || problem="exit status $?"
+    output=$(bash -o pipefail -c "$command" 2>&1) || problem="exit status $?"
     [ -n "$problem" ] || problem=$(problem_with "$command" "$output")
     if [ -n "$problem" ]; then
         echo "FAIL: $command: $problem"

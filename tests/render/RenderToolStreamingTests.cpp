@@ -1,0 +1,314 @@
+// Files as studios have them (every WAV flavour, headers of unknown length, long recordings),
+// renders stopped half-way, disks that fill up and outputs the user may not write.
+#include "AudioChecks.h"
+#include "BuiltPlugin.h"
+#include "FolderListing.h"
+#include "RenderToolFixture.h"
+#include "WavFixtures.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+namespace
+{
+    constexpr int renderFailed = 1;
+
+    // A render holds one block and the plug-in; the whole file would not fit under this.
+    constexpr long residentCeilingKilobytes = 100 * 1024;
+
+    bool soxAvailable()
+    {
+        return juce::File ("/usr/bin/sox").existsAsFile();
+    }
+
+    // Runs sox; returns its error text, empty when it succeeded.
+    juce::String runSox (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess sox;
+        juce::StringArray all { "/usr/bin/sox" };
+        all.addArray (arguments);
+
+        if (! sox.start (all))
+            return "cannot start sox";
+
+        const auto output = sox.readAllProcessOutput();
+        return sox.getExitCode() == 0 ? juce::String() : output;
+    }
+
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat status
+        {};
+
+        stat (file.getFullPathName().toRawUTF8(), &status);
+        return status.st_mode & 07777;
+    }
+
+    juce::StringArray hiddenFilesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+}
+
+struct InputFlavourCase
+{
+    const char* description;
+    const char* fileName;
+    juce::StringArray soxFormat; // sox's options for the file it writes
+};
+
+class RenderInputFlavour : public RenderToolTest, public ::testing::WithParamInterface<InputFlavourCase>
+{};
+
+TEST_P (RenderInputFlavour, IsReadWhole)
+{
+    if (! soxAvailable())
+        GTEST_SKIP() << "sox is not installed (scripts/lib/packages.sh installs it for the tests)";
+
+    const auto input = file (GetParam().fileName);
+    const auto soxError = runSox (joined (joined ({ "-n", "-r", "48000", "-c", "2" }, GetParam().soxFormat),
+                                          { input.getFullPathName(), "synth", "0.5", "whitenoise", "vol", "0.5" }));
+    ASSERT_EQ (soxError, "");
+
+    const auto result = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    const auto rendered = WavFixtures::read (file ("out.wav")).samples;
+    EXPECT_EQ (rendered.getNumChannels(), 2);
+    EXPECT_NEAR (rendered.getNumSamples(), 24000, 2048); // lossy formats pad to their frames
+    EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MadeBySox, RenderInputFlavour,
+    ::testing::Values (
+        InputFlavourCase { "wav_64_bit_float", "in.wav", { "-e", "floating-point", "-b", "64" } },
+        InputFlavourCase { "wav_a_law", "in.wav", { "-e", "a-law" } },
+        InputFlavourCase { "wav_mu_law", "in.wav", { "-e", "mu-law" } },
+        InputFlavourCase { "wave_extensible_24", "in.wav", { "-b", "24" } },
+        InputFlavourCase { "w64", "in.w64", { "-b", "24" } },
+        InputFlavourCase { "aiff_c_float", "in.aifc", { "-e", "floating-point", "-b", "32" } },
+        InputFlavourCase { "flac_24", "in.flac", { "-b", "24" } },
+        InputFlavourCase { "ogg_vorbis", "in.ogg", {} },
+        InputFlavourCase { "sun_au", "in.au", { "-b", "16" } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, AWavOfUnknownLengthIsReadToItsEndInLittleMemory)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 2.3);
+    WavFixtures::markLengthUnknown (input);
+
+    const auto result = run ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 110400);
+    EXPECT_LT (result.peakResidentKilobytes, residentCeilingKilobytes);
+}
+
+// Five minutes of 96 kHz stereo: 220 MB as floating point, so a render that held the input
+// or the output whole would pass the ceiling.
+TEST_F (RenderToolTest, ALongFileRendersInConstantMemory)
+{
+    if (! soxAvailable())
+        GTEST_SKIP() << "sox is not installed (scripts/lib/packages.sh installs it for the tests)";
+
+    const auto input = file ("long.wav");
+    ASSERT_EQ (runSox ({ "-n", "-r", "96000", "-c", "2", "-b", "16", input.getFullPathName(), "synth", "300", "pinknoise", "vol", "0.3" }), "");
+
+    const auto result = run ({ "--tail", "0", "--bits", "16", "--plot", file ("long.png").getFullPathName(),
+                               input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains ("300.00 s, 96000 Hz, stereo")) << result.standardOutput;
+    EXPECT_LT (result.peakResidentKilobytes, residentCeilingKilobytes);
+    RecordProperty ("peakResidentKilobytes", std::to_string (result.peakResidentKilobytes));
+}
+
+struct StopSignalCase
+{
+    const char* description;
+    int signalNumber;
+    int exitCode;
+    const char* message;
+};
+
+class RenderStopped : public RenderToolTest, public ::testing::WithParamInterface<StopSignalCase>
+{};
+
+// The input is a pipe that the test feeds: the render has written part of its output and
+// waits for more when the signal comes.
+TEST_P (RenderStopped, LeavesNothingBehindAndTheEarlierOutputAsItWas)
+{
+    const auto& testCase = GetParam();
+    const auto recording = writeImpulse ("recording.wav", 2, 48000.0, 2.0);
+    WavFixtures::markLengthUnknown (recording);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (recording.loadFileAsData (stream));
+    ASSERT_TRUE (recording.deleteFile());
+
+    const auto pipe = file ("in.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
+
+    ToolProcess::Started tool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "in.wav", "out.wav" }),
+                               ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
+
+    const auto writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (write (writer, stream.getData(), stream.getSize()), (ssize_t) stream.getSize());
+
+    // The hidden file the render writes grows past its header once blocks are written.
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (hiddenFilesIn (folder).isEmpty() || folder.getChildFile (hiddenFilesIn (folder)[0]).getSize() < 100000)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the render never wrote its first blocks";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    ASSERT_EQ (kill (tool.getProcessId(), testCase.signalNumber), 0);
+    close (writer);
+    const auto result = tool.finish();
+
+    EXPECT_EQ (result.exitCode, testCase.exitCode);
+    EXPECT_EQ (result.standardError, juce::String ("brackwater-render: ") + testCase.message + "; nothing was written\n");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "out.wav" }));
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Signals, RenderStopped,
+    ::testing::Values (
+        StopSignalCase { "interrupt", SIGINT, 130, "stopped by SIGINT (Interrupt)" },
+        StopSignalCase { "terminate", SIGTERM, 143, "stopped by SIGTERM (Terminated)" },
+        StopSignalCase { "hang_up", SIGHUP, 129, "stopped by SIGHUP (Hangup)" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+struct UnwritableFolderCase
+{
+    const char* description;
+    const char* mountOptions;
+    const char* reason;
+};
+
+class RenderIntoUnwritableFolder : public RenderToolTest, public ::testing::WithParamInterface<UnwritableFolderCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            umount (mountPoint().getFullPathName().toRawUTF8());
+
+        RenderToolTest::TearDown();
+    }
+
+    juce::File mountPoint() const { return file ("small"); }
+
+    bool mounted = false;
+};
+
+TEST_P (RenderIntoUnwritableFolder, SaysWhyNamingTheOutputAndLeavesNothing)
+{
+    const auto& testCase = GetParam();
+    ASSERT_TRUE (mountPoint().createDirectory());
+
+    if (mount ("tmpfs", mountPoint().getFullPathName().toRawUTF8(), "tmpfs", 0, testCase.mountOptions) != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror (errno) << "); mounting needs root and a kernel that allows it";
+
+    mounted = true;
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 1.0);
+    const auto output = mountPoint().getChildFile ("out.wav");
+
+    const auto result = run ({ "--tail", "0", input.getFullPathName(), output.getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_EQ (result.standardError, "brackwater-render: cannot write " + output.getFullPathName() + ": " + testCase.reason + "\n");
+    EXPECT_TRUE (mountPoint().findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Tmpfs, RenderIntoUnwritableFolder,
+    ::testing::Values (
+        UnwritableFolderCase { "full_disk", "size=64k", "No space left on device" },
+        UnwritableFolderCase { "read_only", "ro,size=64k", "Read-only file system" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
+
+TEST_F (RenderToolTest, AWriteProtectedOutputIsRefusedAndAReplacedOneKeepsItsMode)
+{
+    const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    const auto render = [&] { return run ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() }); };
+
+    ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
+    ASSERT_EQ (chmod (file ("out.wav").getFullPathName().toRawUTF8(), 0444), 0);
+
+    const auto refused = render();
+    EXPECT_EQ (refused.exitCode, renderFailed);
+    EXPECT_TRUE (refused.standardError.contains ("will not replace " + file ("out.wav").getFullPathName() + ": it is write-protected (mode 444)"))
+        << refused.standardError;
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "out.wav" }));
+
+    ASSERT_EQ (chmod (file ("out.wav").getFullPathName().toRawUTF8(), 0640), 0);
+    const auto replaced = render();
+    ASSERT_EQ (replaced.exitCode, 0) << replaced.standardError;
+    EXPECT_EQ (WavFixtures::read (file ("out.wav")).samples.getNumSamples(), 4800);
+    EXPECT_EQ (modeOf (file ("out.wav")), (mode_t) 0640);
+}
+
+TEST_F (RenderToolTest, DashReadsStandardInputAndWritesStandardOutput)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.1);
+    const auto piped = file ("piped.wav");
+
+    const auto result = ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "-", "-" }),
+                                                    ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, input, piped });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (result.standardError, "wrote standard output: 0.10 s, 48000 Hz, stereo, WAV, 32-bit float\n");
+    EXPECT_EQ (WavFixtures::read (piped).samples.getNumSamples(), 4800);
+    EXPECT_EQ (folderContents(), juce::StringArray ({ "in.wav", "piped.wav" }));
+}
+
+TEST_F (RenderToolTest, OutDirRendersEveryInputAndGoesOnPastOneThatFails)
+{
+    writeImpulse ("a.wav", 1, 48000.0, 0.1);
+    writeImpulse ("b.wav", 2, 44100.0, 0.1);
+    ASSERT_TRUE (file ("broken.wav").replaceWithText ("not audio at all"));
+    ASSERT_TRUE (file ("rendered").createDirectory());
+
+    const auto result = run ({ "--tail", "0", "--format", "flac", file ("a.wav").getFullPathName(), file ("broken.wav").getFullPathName(),
+                               file ("b.wav").getFullPathName(), "--out-dir", file ("rendered").getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_TRUE (result.standardError.contains ("broken.wav is not an audio file")) << result.standardError;
+    EXPECT_TRUE (result.standardOutput.contains ("wrote " + file ("rendered/a.flac").getFullPathName() + ": 0.10 s, 48000 Hz, mono"))
+        << result.standardOutput;
+    EXPECT_TRUE (result.standardOutput.contains ("wrote " + file ("rendered/b.flac").getFullPathName() + ": 0.10 s, 44100 Hz, stereo"))
+        << result.standardOutput;
+    EXPECT_EQ (FolderListing::fileNamesIn (file ("rendered")), juce::StringArray ({ "a.flac", "b.flac" }));
+}
+
+TEST_F (RenderToolTest, OutDirRefusesBeforeStartingWhenAnOutputWouldBeAnInput)
+{
+    ASSERT_TRUE (file ("rendered").createDirectory());
+    writeImpulse ("rendered/a.wav", 1, 48000.0, 0.1);
+    writeImpulse ("b.wav", 1, 48000.0, 0.1);
+
+    const auto result = run ({ "--tail", "0", file ("b.wav").getFullPathName(), file ("rendered/a.wav").getFullPathName(),
+                               "--out-dir", file ("rendered").getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_TRUE (result.standardError.contains ("the input a.wav and the output for a.wav are the same file")) << result.standardError;
+    EXPECT_EQ (FolderListing::fileNamesIn (file ("rendered")), juce::StringArray ({ "a.wav" }));
+}
