@@ -36,6 +36,7 @@ test_packages=(
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
     lilv-utils          # lv2ls and lv2info: an LV2 host library's view of the bundle
     ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test
+    sndfile-programs    # sndfile-convert: the renderer's RF64, Opus and MP3 test inputs, which sox cannot write
     clang-format        # the formatting check of our own code
 )
 

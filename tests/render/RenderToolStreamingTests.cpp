@@ -27,18 +27,29 @@ namespace
         return juce::File ("/usr/bin/sox").existsAsFile();
     }
 
-    // Runs sox; returns its error text, empty when it succeeded.
+    // Runs a program that makes a test input; returns its error text, empty when it succeeded.
+    juce::String runMaker (const juce::StringArray& command)
+    {
+        juce::ChildProcess maker;
+
+        if (! maker.start (command))
+            return "cannot start " + command[0] + " (scripts/lib/packages.sh installs it for the tests)";
+
+        const auto output = maker.readAllProcessOutput();
+        return maker.getExitCode() == 0 ? juce::String() : output;
+    }
+
     juce::String runSox (const juce::StringArray& arguments)
     {
-        juce::ChildProcess sox;
         juce::StringArray all { "/usr/bin/sox" };
         all.addArray (arguments);
+        return runMaker (all);
+    }
 
-        if (! sox.start (all))
-            return "cannot start sox";
-
-        const auto output = sox.readAllProcessOutput();
-        return sox.getExitCode() == 0 ? juce::String() : output;
+    // Writes a file in the format its extension names with libsndfile's own converter.
+    juce::String convertWithLibsndfile (const juce::File& source, const juce::File& destination)
+    {
+        return runMaker ({ "/usr/bin/sndfile-convert", source.getFullPathName(), destination.getFullPathName() });
     }
 
     mode_t modeOf (const juce::File& file)
@@ -66,6 +77,8 @@ struct InputFlavourCase
     const char* description;
     const char* fileName;
     juce::StringArray soxFormat; // sox's options for the file it writes
+    // For the formats sox cannot write: the file libsndfile's own converter makes from sox's.
+    const char* convertedName = nullptr;
 };
 
 class RenderInputFlavour : public RenderToolTest, public ::testing::WithParamInterface<InputFlavourCase>
@@ -76,10 +89,18 @@ TEST_P (RenderInputFlavour, IsReadWhole)
     if (! soxAvailable())
         GTEST_SKIP() << "sox is not installed (scripts/lib/packages.sh installs it for the tests)";
 
-    const auto input = file (GetParam().fileName);
+    const auto made = file (GetParam().fileName);
     const auto soxError = runSox (joined (joined ({ "-n", "-r", "48000", "-c", "2" }, GetParam().soxFormat),
-                                          { input.getFullPathName(), "synth", "0.5", "whitenoise", "vol", "0.5" }));
+                                          { made.getFullPathName(), "synth", "0.5", "whitenoise", "vol", "0.5" }));
     ASSERT_EQ (soxError, "");
+
+    auto input = made;
+
+    if (GetParam().convertedName != nullptr)
+    {
+        input = file (GetParam().convertedName);
+        ASSERT_EQ (convertWithLibsndfile (made, input), "");
+    }
 
     const auto result = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
@@ -101,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P (
         InputFlavourCase { "aiff_c_float", "in.aifc", { "-e", "floating-point", "-b", "32" } },
         InputFlavourCase { "flac_24", "in.flac", { "-b", "24" } },
         InputFlavourCase { "ogg_vorbis", "in.ogg", {} },
-        InputFlavourCase { "sun_au", "in.au", { "-b", "16" } }),
+        InputFlavourCase { "sun_au", "in.au", { "-b", "16" } },
+        InputFlavourCase { "rf64", "made.wav", { "-b", "24" }, "in.rf64" },
+        InputFlavourCase { "opus", "made.wav", {}, "in.opus" },
+        InputFlavourCase { "mp3", "made.wav", {}, "in.mp3" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 TEST_F (RenderToolTest, AWavOfUnknownLengthIsReadToItsEndInLittleMemory)
