@@ -422,12 +422,12 @@ namespace
         return {
             // name                                 rule       rate       block channels settings
             { "Defaults",                           null },
-            { "EverythingOn",                       listening, 48000.0,  512,  2, everythingOn },
+            { "EverythingOn",                       listening, 48000.0,  512,  2, everythingOn, std::nullopt, Automation::none, 20.0 },
             { "EverythingOnFeedbackLow",            null,      48000.0,  512,  2, with (everythingOn, { { P::feedback, 0.1f } }) },
             { "SyncWithHostTempo",                  null,      48000.0,  512,  2, { { P::sync, 1.0f }, { P::subdivision, 9.0f } }, 93.7 },
             { "SyncWithTheBpmParameter",            null,      48000.0,  512,  2, { { P::sync, 1.0f }, { P::subdivision, 8.0f }, { P::bpm, 151.3f } } },
             { "MonoDefaults",                       null,      48000.0,  512,  1 },
-            { "MonoEverythingOn",                   listening, 48000.0,  512,  1, everythingOn },
+            { "MonoEverythingOn",                   listening, 48000.0,  512,  1, everythingOn, std::nullopt, Automation::none, 20.0 },
             { "DefaultsAt22050",                    null,      22050.0,  512,  2 },
             { "DefaultsAt44100",                    null,      44100.0,  512,  2 },
             { "DefaultsAt96000",                    null,      96000.0,  512,  2 },
