@@ -86,8 +86,14 @@ namespace Lanes
         return fromBits ((bitsOf (magnitude) & ~signBit) | (bitsOf (sign) & signBit));
     }
 
-    // 2^k for whole numbers k from -126 to 127, held as floats.
-    inline float powerOfTwo (float k) noexcept { return fromBits ((std::uint32_t) ((int) k + 127) << 23); }
+    // 2^k for whole numbers k from -126 to 127, held as floats. Anything else, NaN included,
+    // gives 2^-126 rather than an undefined conversion; the caller's NaN travels on in its
+    // other operands.
+    inline float powerOfTwo (float k) noexcept
+    {
+        const float exponent = k >= -126.0f && k <= 127.0f ? k : -126.0f;
+        return fromBits ((std::uint32_t) ((int) exponent + 127) << 23);
+    }
     inline Float4 powerOfTwo (Float4 k) noexcept { return fromBits ((__builtin_convertvector(k, Int4) + 127) << 23); }
 
     inline Float4 load (const float* source) noexcept
