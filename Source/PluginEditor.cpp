@@ -315,7 +315,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
     makerLogo = createLogo (BinaryData::LumivaneLogo_svg, BinaryData::LumivaneLogo_svgSize);
 
     processor.apvts.addParameterListener (ParameterIds::sync, this);
-    processor.addListener (this);
+    processor.hostSettingsChanges.addChangeListener (this);
 
     syncButton.setButtonText ("s");
     syncButton.setTooltip (Parameters::spec (ParameterIds::sync).editorLabel);
@@ -403,7 +403,7 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
 BrackwaterAudioProcessorEditor::~BrackwaterAudioProcessorEditor()
 {
     processor.apvts.removeParameterListener (ParameterIds::sync, this);
-    processor.removeListener (this);
+    processor.hostSettingsChanges.removeChangeListener (this);
     presetNameLabel.removeMouseListener (this);
 
     for (auto& knob : knobs)
@@ -527,16 +527,12 @@ void BrackwaterAudioProcessorEditor::parameterChanged (const juce::String& param
     resized();
 }
 
-// A preset chosen in the host's own menu, which may come from a host thread.
-void BrackwaterAudioProcessorEditor::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+// A preset chosen in the host's own menu, or a state the host restored. Listening to the
+// broadcaster rather than to the processor itself keeps clear of JUCE's parameter notifications,
+// which read the processor's listeners without its lock while a host thread automates.
+void BrackwaterAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! details.programChanged)
-        return;
-
-    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<BrackwaterAudioProcessorEditor> (this)] {
-        if (editor != nullptr)
-            editor->refreshAfterSettingsChange();
-    });
+    refreshAfterSettingsChange();
 }
 
 bool BrackwaterAudioProcessorEditor::isSyncOn() const

@@ -21,7 +21,7 @@
 // the layout is always worked out at the design size and drawn scaled.
 class BrackwaterAudioProcessorEditor : public juce::AudioProcessorEditor,
                                        private juce::AudioProcessorValueTreeState::Listener,
-                                       private juce::AudioProcessorListener
+                                       private juce::ChangeListener
 {
 public:
     explicit BrackwaterAudioProcessorEditor (BrackwaterAudioProcessor& processorToEdit);
@@ -102,8 +102,7 @@ private:
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void layOut (juce::Rectangle<int> bounds);
     void applyZoom (float newZoom);

@@ -46,6 +46,7 @@ void BrackwaterAudioProcessor::setCurrentProgram (int index)
 {
     editHistory.perform ([this, index] { FactoryPrograms::select (index, apvts, presetLibrary); });
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    hostSettingsChanges.sendChangeMessage();
 }
 
 bool BrackwaterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -80,6 +81,8 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     if (const auto presetName = StateDocument::presetNameIn (*xml))
         presetLibrary.setCurrentPresetName (*presetName);
+
+    hostSettingsChanges.sendChangeMessage();
 }
 
 //==============================================================================

@@ -48,6 +48,10 @@ public:
     EditHistory editHistory { *this, apvts, presetLibrary };
     ABComparison abComparison { apvts, presetLibrary, editHistory };
 
+    // Sent, from whatever thread the host calls on, when the host replaces the settings: a program
+    // picked in its own menu or a restored state. Its listeners hear of it on the message thread.
+    juce::ChangeBroadcaster hostSettingsChanges;
+
     // Whether the last synced block took its tempo from the host rather than from "bpm".
     bool isTempoFromHost() const noexcept { return tempoFromHost.load (std::memory_order_relaxed); }
 
