@@ -22,6 +22,15 @@ struct DiffuserStage
     inline float advanceSweep (float phaseIncrement) noexcept;
     inline float allPass (float x, float gain, float sweep) noexcept;
 
+    // The phase one frame on, and the read offset a phase gives (for one stage or four at once).
+    float advancePhase (float phaseIncrement) noexcept { return phase = SignalStages::advancePhase (phase, phaseIncrement); }
+
+    template <typename T>
+    static T sweepAt (T stagePhase) noexcept
+    {
+        return FastMath::sin (SignalStages::twoPi * stagePhase) * sweepSamples;
+    }
+
     bool isEmpty() const noexcept { return length <= 0; }
 
     static constexpr float sweepSamples = 8.0f;
@@ -71,8 +80,7 @@ private:
 // Defined here so that the frame loop can inline them: they run eight times per stereo frame.
 float DiffuserStage::advanceSweep (float phaseIncrement) noexcept
 {
-    phase = SignalStages::advancePhase (phase, phaseIncrement);
-    return FastMath::sin (SignalStages::twoPi * phase) * sweepSamples;
+    return sweepAt (advancePhase (phaseIncrement));
 }
 
 float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
@@ -97,9 +105,9 @@ DiffuserChain::Sweep DiffuserChain::advanceSweep (const PhaseIncrements& increme
 
     for (size_t i = 0; i < numStages; ++i)
         if (! stages[i].isEmpty())
-            phases[i] = stages[i].phase = SignalStages::advancePhase (stages[i].phase, increments[i]);
+            phases[i] = stages[i].advancePhase (increments[i]);
 
-    const auto sines = FastMath::sin (SignalStages::twoPi * phases) * DiffuserStage::sweepSamples;
+    const auto sines = DiffuserStage::sweepAt (phases);
     Sweep sweep {};
 
     for (size_t i = 0; i < numStages; ++i)

@@ -42,10 +42,6 @@ public:
             envelope = (1.0f - release) * inputPeak + release * envelope;
         }
 
-        // Without depth there is no ducking, whatever the envelope does.
-        if (depth <= 0.0f)
-            return 1.0f;
-
         // Between peaks the hold keeps the envelope still, and the gain with it.
         return gainMemo (SignalStages::duckingGain, envelope, depth);
     }
