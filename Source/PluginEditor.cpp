@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
-#include "FactoryPresetList.h"
-#include "Parameters.h"
+#include "state/FactoryPresetList.h"
+#include "state/Parameters.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ChromeButtons.h"
-#include "EditorZoom.h"
-#include "KnobReadout.h"
+#include "editor/ChromeButtons.h"
+#include "editor/EditorZoom.h"
+#include "editor/KnobReadout.h"
 #include "PluginProcessor.h"
-#include "ProceduralDarkLookAndFeel.h"
-#include "TempoEntry.h"
-#include "ZoomCorner.h"
+#include "editor/ProceduralDarkLookAndFeel.h"
+#include "editor/TempoEntry.h"
+#include "editor/ZoomCorner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
-#include "FactoryPrograms.h"
+#include "state/FactoryPrograms.h"
 #include "PluginEditor.h"
-#include "StandaloneSession.h"
-#include "StateDocument.h"
+#include "standalone/StandaloneSession.h"
+#include "state/StateDocument.h"
 
 //==============================================================================
 BrackwaterAudioProcessor::BrackwaterAudioProcessor()

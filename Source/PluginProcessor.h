@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ABComparison.h"
-#include "EditHistory.h"
-#include "Parameters.h"
-#include "PresetLibrary.h"
+#include "state/ABComparison.h"
+#include "state/EditHistory.h"
+#include "state/Parameters.h"
+#include "state/PresetLibrary.h"
 #include "dsp/Engine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -5,7 +5,7 @@
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (one command line)
 
-#include "StrictXmlReader.h"
+#include "state/StrictXmlReader.h"
 
 #include <benchmark/benchmark.h>
 

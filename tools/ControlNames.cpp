@@ -1,6 +1,6 @@
 #include "ControlNames.h"
 
-#include "Parameters.h"
+#include "state/Parameters.h"
 
 namespace
 {

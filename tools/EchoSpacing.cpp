@@ -1,7 +1,7 @@
 #include "EchoSpacing.h"
 
 #include "ParameterValues.h"
-#include "Parameters.h"
+#include "state/Parameters.h"
 
 namespace
 {

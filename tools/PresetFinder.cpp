@@ -2,8 +2,8 @@
 
 #include "HostError.h"
 #include "FactoryPresets.h"
-#include "PresetLibrary.h"
-#include "StrictXmlReader.h"
+#include "state/PresetLibrary.h"
+#include "state/StrictXmlReader.h"
 
 #include <optional>
 

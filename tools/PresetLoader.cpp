@@ -3,7 +3,7 @@
 #include "ComponentState.h"
 #include "HostError.h"
 #include "ParameterValues.h"
-#include "StrictXmlReader.h"
+#include "state/StrictXmlReader.h"
 
 #include <cmath>
 

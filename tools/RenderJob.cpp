@@ -4,7 +4,7 @@
 #include "EchoSpacing.h"
 #include "FileIdentity.h"
 #include "FixedTempoPlayHead.h"
-#include "Parameters.h"
+#include "state/Parameters.h"
 #include "HostError.h"
 #include "Interruption.h"
 #include "OfflineRenderer.h"

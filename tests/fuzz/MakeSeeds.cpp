@@ -3,7 +3,7 @@
 //   brackwater_fuzz_seeds <state seed folder> <preset seed folder>
 
 #include "PluginProcessor.h"
-#include "StateDocument.h"
+#include "state/StateDocument.h"
 #include "ThrowAwayHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
 #include "AudioTestSupport.h"
-#include "Parameters.h"
+#include "state/Parameters.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>

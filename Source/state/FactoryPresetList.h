@@ -1,0 +1,18 @@
+#pragma once
+
+#include "state/PresetLibrary.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The presets that come with the plug-in, as the editor's preset menu offers them: read from
+// inside the module, so every format and every kind of install has them, and never written
+// (saving under one's name makes a preset in the user's folder).
+namespace FactoryPresetList
+{
+    // In the natural order of their names.
+    juce::StringArray names();
+
+    // Loads the factory preset of this name, as loading a file does; false, changing nothing,
+    // for a name that is not one.
+    bool load (const juce::String& name, juce::AudioProcessorValueTreeState& state, PresetLibrary& library);
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "state/Parameters.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+    // JUCE's own message-loop step, which the test executable uses to deliver the messages
+    // that changes made on other threads post to the message thread.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// The editor's private parts, as the tests reach them.
+struct EditorTestAccess
+{
+    using Editor = BrackwaterAudioProcessorEditor;
+    using SliderAttachment = Editor::SliderAttachment;
+
+    static juce::Slider& knob (Editor& editor, const juce::String& parameterId)
+    {
+        return findKnob (editor, parameterId).slider;
+    }
+
+    static juce::Label& label (Editor& editor, const juce::String& parameterId)
+    {
+        return findKnob (editor, parameterId).label;
+    }
+
+    static SliderAttachment* attachment (Editor& editor, const juce::String& parameterId)
+    {
+        return findKnob (editor, parameterId).attachment.get();
+    }
+
+    static juce::Slider& delayTimeKnob (Editor& editor) { return editor.delayTimeKnob; }
+    static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.delayTimeAttachment.get(); }
+    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.subdivisionAttachment.get(); }
+    static bool lastSyncState (const Editor& editor) { return editor.lastSyncState; }
+
+    static juce::ToggleButton& syncButton (Editor& editor) { return editor.syncButton; }
+    static juce::TextButton& prevPresetButton (Editor& editor) { return editor.prevPresetButton; }
+    static juce::TextButton& nextPresetButton (Editor& editor) { return editor.nextPresetButton; }
+    static juce::TextButton& savePresetButton (Editor& editor) { return editor.savePresetButton; }
+    static juce::TextButton& presetFolderButton (Editor& editor) { return editor.presetFolderButton; }
+    static juce::Label& presetNameLabel (Editor& editor) { return editor.presetNameLabel; }
+    static juce::LookAndFeel& lookAndFeel (Editor& editor) { return editor.lookAndFeel; }
+
+    static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.parameterChanged (id, value); }
+    static void notifySyncChanged (Editor& editor, float value) { notifyParameterChanged (editor, ParameterIds::sync, value); }
+
+    static juce::File proposedPresetFile (const Editor& editor) { return editor.proposedPresetFile(); }
+    static void saveDialogFinished (Editor& editor, const juce::File& file) { editor.saveDialogFinished (file); }
+    static void folderDialogFinished (Editor& editor, const juce::File& folder) { editor.folderDialogFinished (folder); }
+
+    // Stands in for a dialog that is open, without showing one.
+    static void holdUnlaunchedDialogs (Editor& editor)
+    {
+        editor.saveChooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.bw", false);
+        editor.folderChooser = std::make_unique<juce::FileChooser> ("folder", juce::File(), juce::String(), false);
+    }
+
+    static bool holdsSaveDialog (const Editor& editor) { return editor.saveChooser != nullptr; }
+    static bool holdsFolderDialog (const Editor& editor) { return editor.folderChooser != nullptr; }
+
+    static const juce::Drawable* productLogo (const Editor& editor) { return editor.productLogo.get(); }
+    static const juce::Drawable* makerLogo (const Editor& editor) { return editor.makerLogo.get(); }
+
+    static void dropLogos (Editor& editor)
+    {
+        editor.productLogo.reset();
+        editor.makerLogo.reset();
+    }
+
+    static TempoEntry& tempoEntry (Editor& editor) { return editor.tempoEntry; }
+    static juce::Component& zoomCorner (Editor& editor) { return editor.zoomCorner; }
+    static juce::PopupMenu backgroundMenu (Editor& editor) { return editor.createBackgroundMenu(); }
+    static juce::PopupMenu presetMenu (Editor& editor) { return editor.createPresetMenu(); }
+
+    static juce::ToggleButton& setButton (Editor& editor, ABComparison::Set set)
+    {
+        return set == ABComparison::Set::a ? editor.setAButton : editor.setBButton;
+    }
+
+private:
+    static Editor::Knob& findKnob (Editor& editor, const juce::String& parameterId)
+    {
+        for (size_t i = 0; i < Editor::knobSpecs.size(); ++i)
+            if (parameterId == Editor::knobSpecs[i].parameterId)
+                return editor.knobs[i];
+
+        ADD_FAILURE() << "no knob for " << parameterId;
+        return editor.knobs.front();
+    }
+};
+
+namespace EditorTestSupport
+{
+    using Access = EditorTestAccess;
+
+    // The twelve knobs that are bound to one parameter for good, in the editor's order.
+    inline const std::array<const char*, 12> fixedKnobIds {
+        ParameterIds::feedback, ParameterIds::duckDepth, ParameterIds::release, ParameterIds::cutoff,
+        ParameterIds::hpCutoff, ParameterIds::diffusion, ParameterIds::damping, ParameterIds::wowSpeed,
+        ParameterIds::wowDepth, ParameterIds::grit, ParameterIds::width, ParameterIds::dryWet
+    };
+
+    inline std::vector<juce::String> allKnobIds()
+    {
+        std::vector<juce::String> ids { ParameterIds::delayTime };
+        ids.insert (ids.end(), fixedKnobIds.begin(), fixedKnobIds.end());
+        return ids;
+    }
+
+    inline juce::String shownText (juce::Slider& knob)
+    {
+        return knob.getTextFromValue (knob.getValue());
+    }
+
+    // Delivers everything that other threads have posted to the message thread.
+    inline void dispatchPendingMessages()
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
+
+    inline juce::Image render (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    //==============================================================================
+    // Mouse events made by hand, as a window on screen would deliver them to a component.
+    inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt,
+                                        juce::ModifierKeys modifiers, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &target, &target, now, downAt, now, 1, dragged };
+    }
+
+    // Presses the left button at a point of the window, moves in even steps to another and
+    // lets go, all delivered to whatever component the window finds at the first point;
+    // returns that component.
+    inline juce::Component* dragInWindow (juce::Component& window, juce::Point<int> from, juce::Point<int> to, int steps)
+    {
+        // A hidden window finds nothing at any point.
+        window.setVisible (true);
+        auto* target = window.getComponentAt (from);
+
+        if (target == nullptr)
+            return nullptr;
+
+        // Both points are taken into the target's space anew for every event, as JUCE does,
+        // since a target that resizes the window may move while it is dragged.
+        const auto local = [&] (juce::Point<int> p) { return target->getLocalPoint (&window, p.toFloat()); };
+        const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+
+        target->mouseDown (mouseEvent (*target, local (from), local (from), leftButton, false));
+
+        for (auto step = 1; step <= steps; ++step)
+            target->mouseDrag (mouseEvent (*target, local (from + (to - from) * step / steps), local (from), leftButton, true));
+
+        target->mouseUp (mouseEvent (*target, local (to), local (from), juce::ModifierKeys(), true));
+        return target;
+    }
+
+    // The menu item with this text, in the menu or any of its submenus.
+    inline const juce::PopupMenu::Item* findMenuItem (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+            if (items.getItem().text == text)
+                return &items.getItem();
+
+        return nullptr;
+    }
+
+    inline bool menuItemEnabled (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        const auto* item = findMenuItem (menu, text);
+        return item != nullptr && item->isEnabled;
+    }
+
+    // A click as the button's own click would be, delivered at once.
+    inline void click (juce::Button& button)
+    {
+        button.triggerClick();
+        dispatchPendingMessages();
+    }
+
+    // Chooses a menu item as a click on it would; fails the test when it is missing or disabled.
+    inline void chooseMenuItem (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        const auto* item = findMenuItem (menu, text);
+        ASSERT_NE (item, nullptr) << text;
+        ASSERT_TRUE (item->isEnabled) << text;
+        ASSERT_TRUE (item->action != nullptr) << text;
+        item->action();
+    }
+
+    // A fresh home with a processor in it; the editor is opened by each test, since some
+    // need the processor set up first.
+    class EditorTest : public ::testing::Test
+    {
+    protected:
+        BrackwaterAudioProcessorEditor& openEditor()
+        {
+            editor = std::make_unique<BrackwaterAudioProcessorEditor> (processor);
+            return *editor;
+        }
+
+        void setParameter (const juce::String& id, float value)
+        {
+            StateTestSupport::setPlainValue (processor, id, value);
+        }
+
+        float parameter (const juce::String& id)
+        {
+            return StateTestSupport::plainValue (processor, id);
+        }
+
+        StateTestSupport::ScopedFreshHome home { StateTestSupport::ScopedFreshHome::PresetFolder::empty };
+        BrackwaterAudioProcessor processor;
+        std::unique_ptr<BrackwaterAudioProcessorEditor> editor;
+    };
+}
