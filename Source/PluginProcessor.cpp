@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
-#include "state/FactoryPrograms.h"
 #include "PluginEditor.h"
 #include "standalone/StandaloneSession.h"
+#include "state/FactoryPrograms.h"
 #include "state/StateDocument.h"
 
 //==============================================================================
@@ -41,11 +41,13 @@ const juce::String BrackwaterAudioProcessor::getProgramName (int index) { return
 void BrackwaterAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 // A preset chosen in the host's menu is one step in the editor's history, as one chosen in
-// the editor is; the host's program display and the editor's preset name then follow.
+// the editor is, and the editor's preset name follows. The host is not told of the program
+// change it made itself: JUCE's VST3 controller would answer that with a request to re-read
+// every parameter, and a host that re-reads them from the controller before the new values
+// reach it (Ardour does, on a thread of its own) would put the previous preset back.
 void BrackwaterAudioProcessor::setCurrentProgram (int index)
 {
     editHistory.perform ([this, index] { FactoryPrograms::select (index, apvts, presetLibrary); });
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
     hostSettingsChanges.sendChangeMessage();
 }
 
