@@ -2,31 +2,53 @@
 
 #include "HostError.h"
 
-namespace PluginLoader
+namespace
 {
-    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module,
-                                                         double sampleRate, int blockSize)
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
+                                                            const juce::String& fileOrIdentifier,
+                                                            const juce::String& where,
+                                                            double sampleRate, int blockSize)
     {
-        const auto path = module.getFullPathName();
-
-        if (! module.exists())
-            throw HostError ("no plug-in module at " + path);
-
-        juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> descriptions;
-        format.findAllTypesForFile (descriptions, path);
+        format.findAllTypesForFile (descriptions, fileOrIdentifier);
 
         if (descriptions.isEmpty())
-            throw HostError (path + " is not a loadable VST3 module");
+            throw HostError (where + " is not a loadable " + format.getName() + " plug-in");
 
         juce::String error;
         auto plugin = format.createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
 
         if (plugin == nullptr)
-            throw HostError ("could not create the plug-in in " + path
+            throw HostError ("could not create the plug-in in " + where
                              + (error.isEmpty() ? juce::String() : ": " + error));
 
         return plugin;
+    }
+
+    void throwUnlessExists (const juce::File& file)
+    {
+        if (! file.exists())
+            throw HostError ("no plug-in module at " + file.getFullPathName());
+    }
+}
+
+namespace PluginLoader
+{
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module,
+                                                         double sampleRate, int blockSize)
+    {
+        throwUnlessExists (module);
+        juce::VST3PluginFormat format;
+        return instantiate (format, module.getFullPathName(), module.getFullPathName(), sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
+                                                        double sampleRate, int blockSize)
+    {
+        throwUnlessExists (bundle);
+        juce::LV2PluginFormat format;
+        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        return instantiate (format, uri, bundle.getFullPathName(), sampleRate, blockSize);
     }
 
     juce::Array<juce::File> standardVst3Folders()

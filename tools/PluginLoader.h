@@ -11,6 +11,11 @@ namespace PluginLoader
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module,
                                                          double sampleRate, int blockSize);
 
+    // Loads the plug-in with this URI from an LV2 bundle through JUCE's LV2 hosting, as a host
+    // does. Throws HostError when the bundle does not hold it or it cannot be instantiated.
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
+                                                        double sampleRate, int blockSize);
+
     // The folders a user's or the system's VST3 modules are installed in, searched in this order.
     juce::Array<juce::File> standardVst3Folders();
 

@@ -24,4 +24,12 @@ namespace BuiltPlugin
         EXPECT_TRUE (PluginLoader::useMatchingMainBuses (*plugin, numChannels));
         return plugin;
     }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+    {
+        auto plugin = PluginLoader::loadLv2 (juce::File (BRACKWATER_LV2_BUNDLE), BRACKWATER_LV2_URI, sampleRate, blockSize);
+        EXPECT_TRUE (PluginLoader::useMatchingMainBuses (*plugin, 2));
+        plugin->prepareToPlay (sampleRate, blockSize);
+        return plugin;
+    }
 }
