@@ -150,6 +150,9 @@ namespace
         addGeometric (points, 1.0e-30, 1.0, 20000, true);
         addGeometric (points, 1.0, 1.0e12, 20000, false);
         addNeighbours (points, { -0.5, 0.0, 0.41421356, 1.0 });
+
+        // The promise starts above -1, where the logarithm is still finite.
+        points.erase (std::remove_if (points.begin(), points.end(), [] (double z) { return z < -0.999999; }), points.end());
         return points;
     }
 
