@@ -213,10 +213,29 @@ namespace
         });
     }
 
+    // At four times the rate, in runs of frames as the engine hands them on.
     void grit (benchmark::State& state)
     {
-        const SignalStages::GritSetting setting (1.0f);
-        runStage (state, [&] (float l, float r) { return SignalStages::grit (l * 2.0f, setting) + SignalStages::grit (r * 2.0f, setting); });
+        constexpr int run = OversampledGrit::maximumFrames;
+        OversampledGrit stage;
+        std::array<std::array<float, run + Lanes::width>, 2> taps {}, gritted {};
+        std::array<float, run + Lanes::width> amounts {};
+        amounts.fill (1.0f);
+        int frame = 0;
+
+        runStage (state, [&] (float l, float r) {
+            taps[0][(size_t) frame] = l * 2.0f;
+            taps[1][(size_t) frame] = r * 2.0f;
+
+            if (++frame == run)
+            {
+                stage.process (0, taps[0].data(), amounts.data(), gritted[0].data(), run);
+                stage.process (1, taps[1].data(), amounts.data(), gritted[1].data(), run);
+                frame = 0;
+            }
+
+            return gritted[0][(size_t) frame] + gritted[1][(size_t) frame];
+        });
     }
 
     void loopFilters (benchmark::State& state)
@@ -287,9 +306,12 @@ namespace
 
     void outputStage (benchmark::State& state)
     {
+        WetHighPass highPass;
+        highPass.prepare (sampleRate);
+
         runStage (state, [&] (float l, float r) {
-            return SignalStages::softLimit (SignalStages::mixOutput (l, r, 0.5f, 0.8f))
-                   + SignalStages::softLimit (SignalStages::mixOutput (r, l, 0.5f, 0.8f));
+            return SignalStages::softLimit (SignalStages::mixOutput (highPass.process (0, l), r, 0.5f, 0.8f))
+                   + SignalStages::softLimit (SignalStages::mixOutput (highPass.process (1, r), l, 0.5f, 0.8f));
         });
     }
 

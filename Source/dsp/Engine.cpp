@@ -52,6 +52,7 @@ void Engine::prepare (double newSampleRate, int, int numChannels, const EngineSe
         suppression.prepare (sampleRate);
         toneEnvelope.prepare (sampleRate);
         loopFilters.prepare (newSampleRate);
+        wetHighPass.prepare (newSampleRate);
         diffuserIncrements = diffusers[0].phaseIncrements (sampleRate);
     }
 
@@ -64,7 +65,9 @@ void Engine::reset (const EngineSettings& settings) noexcept
     wobble.reset();
     suppression.reset();
     toneEnvelope.reset();
+    gritStage.reset();
     loopFilters.reset();
+    wetHighPass.reset();
     damping.reset();
     loopSignals = {};
 
@@ -217,6 +220,10 @@ void Engine::computeTapPositions (int count) noexcept
 {
     using Lanes::load;
     const auto length = (float) line.getLength();
+    // Grit hands the tap on this many frames late, so the tap reads as much nearer; only the
+    // shortest delays, which cannot give that much, come out later than set.
+    const auto gritLatency = (float) OversampledGrit::latencyFrames;
+    const auto shortestTap = Lanes::splat<Lanes::Float4> (delayTimeSpec.minimum * 0.001f * sampleRate);
 
     for (size_t i = 0; i < (size_t) count; i += Lanes::width)
     {
@@ -225,7 +232,7 @@ void Engine::computeTapPositions (int count) noexcept
         framePosition = Lanes::select (framePosition >= length, framePosition - length, framePosition);
 
         const auto grit = load (&control.smoothed[P::grit][i]);
-        const auto tapDistance = load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate;
+        const auto tapDistance = Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - gritLatency, shortestTap);
         const auto drift = WowAndDrift::driftDisplacement (load (&control.driftWalk[i]), grit);
         const auto wow = wobble.wowDisplacement (load (&control.wowPhase[i]), load (&control.swayPhase[i]), tapDistance);
 
@@ -300,8 +307,7 @@ void Engine::tapAndGrit (const BlockChannels& channels) noexcept
         for (size_t i = first; i < end; ++i)
             tap[i] = line.read (channels.line[channel], control.readIndex[i], control.readFraction[i]);
 
-        for (size_t i = first; i < end; i += Lanes::width)
-            Lanes::store (&run.gritted[channel][i], SignalStages::grit (Lanes::load (&tap[i]), Lanes::load (&control.smoothed[P::grit][i])));
+        gritStage.process ((int) channel, &tap[first], &control.smoothed[P::grit][first], &run.gritted[channel][first], run.length);
     }
 }
 
@@ -368,20 +374,26 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
     }
 }
 
-// What the listener hears: the low-passed tap, ducked, mixed with the dry input, softly
-// limited below full scale.
+// What the listener hears: the low-passed tap without its offset, ducked, mixed with the dry
+// input, softly limited below full scale.
 void Engine::mixAndLimit (const BlockChannels& channels) noexcept
 {
     const auto first = (size_t) run.first;
     const auto end = first + (size_t) run.length;
 
+    // Frame by frame with the channels inside, so that the channels' filters run side by side.
+    for (size_t i = first; i < end; ++i)
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+            run.wet[channel][i] = wetHighPass.process ((int) channel, run.lowPassed[channel][i]);
+
     for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
     {
         auto& output = run.output[channel];
+        const auto& wet = run.wet[channel];
 
         for (size_t i = first; i < end; i += Lanes::width)
         {
-            const auto mixed = SignalStages::mixOutput (Lanes::load (&run.lowPassed[channel][i]), Lanes::load (&control.dry[channel][i]),
+            const auto mixed = SignalStages::mixOutput (Lanes::load (&wet[i]), Lanes::load (&control.dry[channel][i]),
                                                         Lanes::load (&control.smoothed[P::dryWet][i]), Lanes::load (&control.duckGain[i]));
             Lanes::store (&output[i], SignalStages::softLimit (mixed));
         }

@@ -5,6 +5,7 @@
 #include "EngineSettings.h"
 #include "LinearSmoother.h"
 #include "LoopFilters.h"
+#include "OversampledGrit.h"
 #include "ParameterTable.h"
 #include "Suppression.h"
 #include "ToneEnvelope.h"
@@ -46,6 +47,8 @@ private:
 
     // How many frames of control values are worked out ahead of the audio that uses them.
     static constexpr int controlFramesAhead = 32;
+    static_assert (controlFramesAhead <= OversampledGrit::maximumFrames);
+    static_assert (maximumChannels <= OversampledGrit::maximumChannels);
 
     // One value per frame ahead. The stages that take four frames at a time may read a few
     // past the last frame in use; those lanes are computed and dropped.
@@ -86,7 +89,7 @@ private:
     struct Run
     {
         int first = 0, length = 0, blockStart = 0;
-        PerChannel tap {}, gritted {}, lowPassed {}, loop {}, feedback {}, lineInput {}, output {};
+        PerChannel tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
     };
 
     void resetSmoothers (const EngineSettings& settings) noexcept;
@@ -117,7 +120,9 @@ private:
     std::array<LinearSmoother, Parameters::count> smoothers;
     WowAndDrift wobble;
     Suppression suppression;
+    OversampledGrit gritStage;
     LoopFilters loopFilters;
+    WetHighPass wetHighPass;
     std::array<DiffuserChain, maximumChannels> diffusers;
     DiffuserChain::PhaseIncrements diffuserIncrements {};
     FeedbackDamping damping;

@@ -141,29 +141,61 @@ namespace FastMath
         return reflected ? c / s : s / c;
     }
 
+    namespace Detail
+    {
+        // A positive normal x as 2^exponent * m with m in [sqrt (1/2), sqrt (2)), and log (m):
+        // log (m) = 2 (s + s^3 / 3 + ...) with s = (m - 1) / (m + 1), |s| <= 0.172, to s^9,
+        // first omitted term below 4e-10.
+        template <typename T>
+        struct LogParts
+        {
+            T exponent, logOfM;
+        };
+
+        template <typename T>
+        LogParts<T> logParts (T x) noexcept
+        {
+            constexpr float sqrtTwo = 1.41421354f;
+            const auto bits = Lanes::bitsOf (x);
+            const T exponent = Lanes::toFloat ((bits >> 23) & 0xff) - 127.0f;
+            const T m = Lanes::fromBits ((bits & 0x007fffff) | 0x3f800000);
+            const auto above = m >= sqrtTwo;
+            const T reduced = Lanes::select (above, m * 0.5f, m);
+            const T s = (reduced - 1.0f) / (reduced + 1.0f);
+            const T s2 = s * s;
+            const T logOfM = 2.0f * s + 2.0f * s * s2 * (0.333333343f + s2 * (0.2f + s2 * (0.142857149f + s2 * 0.111111112f)));
+            return { Lanes::select (above, exponent + 1.0f, exponent), logOfM };
+        }
+    }
+
     // log10 (x) within 3e-7 relative for every positive normal float.
     inline float log10 (float x) noexcept
     {
-        constexpr float sqrtTwo = 1.41421354f;
         constexpr float log10Of2 = 0.301029995f;
         constexpr float log10OfE = 0.434294482f;
-        const auto bits = Lanes::bitsOf (x);
-        // x = 2^exponent * m with m in [1, 2), moved to [sqrt (1/2), sqrt (2)).
-        auto exponent = (float) ((int) ((bits >> 23) & 0xffu) - 127);
-        float m = Lanes::fromBits ((bits & 0x007fffffu) | 0x3f800000u);
+        const auto parts = Detail::logParts (x);
+        return parts.exponent * log10Of2 + parts.logOfM * log10OfE;
+    }
 
-        if (m >= sqrtTwo)
-        {
-            m *= 0.5f;
-            exponent += 1.0f;
-        }
+    // log (1 + z) within 4e-7 relative for z > -1 with 1 + z a normal float, also where z is
+    // tiny: the rounding of 1 + z is undone by the factor z / ((1 + z) - 1).
+    template <typename T>
+    T logOnePlus (T z) noexcept
+    {
+        constexpr float ln2 = 0.693147182f;
+        const T u = 1.0f + z;
+        const T uMinusOne = u - 1.0f;
+        const auto parts = Detail::logParts (u);
+        const T logOfU = parts.exponent * ln2 + parts.logOfM;
+        const auto exact = uMinusOne == 0.0f;
+        return Lanes::select (exact, z, logOfU * (z / Lanes::select (exact, Lanes::splat<T> (1.0f), uMinusOne)));
+    }
 
-        // log (m) = 2 (s + s^3 / 3 + ...) with s = (m - 1) / (m + 1), |s| <= 0.172: to s^9,
-        // first omitted term below 4e-10.
-        const float s = (m - 1.0f) / (m + 1.0f);
-        const float s2 = s * s;
-        const float logOfM = 2.0f * s + 2.0f * s * s2 * (0.333333343f + s2 * (0.2f + s2 * (0.142857149f + s2 * 0.111111112f)));
-        return exponent * log10Of2 + logOfM * log10OfE;
+    // e^u - 1 within 2e-7 relative for -87 < u <= 0, also where u is tiny.
+    template <typename T>
+    T expMinusOne (T u) noexcept
+    {
+        return Detail::expMinusOne (u);
     }
 
     // 10^x within 1.5e-7 relative for -37 <= x <= 38, where the result is a normal float.

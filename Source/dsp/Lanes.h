@@ -40,10 +40,32 @@ namespace Lanes
         return (condition[0] & condition[1] & condition[2] & condition[3]) != 0;
     }
 
+    // Both conditions, lane by lane.
+    inline bool both (bool a, bool b) noexcept { return a && b; }
+    inline Int4 both (Int4 a, Int4 b) noexcept { return a & b; }
+
+    // Either condition, lane by lane.
+    inline bool either (bool a, bool b) noexcept { return a || b; }
+    inline Int4 either (Int4 a, Int4 b) noexcept { return a | b; }
+
+    // The opposite of a condition, lane by lane.
+    inline bool flip (bool a) noexcept { return ! a; }
+    inline Int4 flip (Int4 a) noexcept { return ~a; }
+
+    // Neither condition, lane by lane.
+    inline bool neither (bool a, bool b) noexcept { return ! (a || b); }
+    inline Int4 neither (Int4 a, Int4 b) noexcept { return ~(a | b); }
+
     template <typename T>
     T min (T a, T b) noexcept
     {
         return select (b < a, b, a);
+    }
+
+    template <typename T>
+    T max (T a, T b) noexcept
+    {
+        return select (b > a, b, a);
     }
 
     // The largest whole number not above each lane, for |x| < 2^31.
@@ -73,6 +95,10 @@ namespace Lanes
     }
 
     inline Float4 fromBits (Int4 bits) noexcept { return (Float4) bits; }
+
+    // A whole number as a float, lane by lane.
+    inline float toFloat (std::uint32_t value) noexcept { return (float) value; }
+    inline Float4 toFloat (Int4 value) noexcept { return __builtin_convertvector(value, Float4); }
 
     inline float abs (float x) noexcept { return std::fabs (x); }
     inline Float4 abs (Float4 x) noexcept { return fromBits (bitsOf (x) & 0x7fffffff); }

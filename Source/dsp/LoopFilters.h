@@ -58,6 +58,25 @@ private:
     std::array<ChannelState, maximumChannels> states {};
 };
 
+// The wet signal's high-pass. Grit's curve is asymmetric, so the repeats carry an offset that
+// follows their level; the loop's high-pass takes it out of what goes round again, but what is
+// heard is taken before that. A second-order Butterworth a few hertz up keeps it out of the
+// output and leaves 50 Hz within 0.001 dB. The dry signal never passes it.
+class WetHighPass
+{
+public:
+    static constexpr float cutoffHz = 5.0f;
+
+    void prepare (double sampleRate) noexcept { filter.setCutoff (cutoffHz, sampleRate); }
+    void reset() noexcept { states = {}; }
+
+    float process (int channel, float wet) noexcept { return filter.highPass (states[(size_t) channel], wet); }
+
+private:
+    StateVariableFilter filter;
+    std::array<StateVariableFilter::State, LoopFilters::maximumChannels> states {};
+};
+
 // The damping of the repeats: a one-pole low-pass on the shaped feedback that works only
 // while the diffuser does. Turned off, each channel keeps its state for when it comes back.
 class FeedbackDamping

@@ -52,6 +52,113 @@ namespace SignalStages
         return Lanes::select (positive, FastMath::tanh (t), FastMath::atan (t) * atanScale);
     }
 
+    // The curve averaged over the straight line between two consecutive inputs a and b: the
+    // difference of its antiderivative F over the difference of the inputs, which leaves far
+    // less of the curve's harmonics to fold back than the curve sampled at a. F is
+    // log (cosh (t)) above zero and (t atan (t) - log (1 + t^2) / 2) 2 / pi below.
+    //
+    // Most steps are short: there the average is the curve at the midpoint m plus the series
+    // f''(m) d^2 / 24 + f''''(m) d^4 / 1920 in the step d = a - b, off by less than 5e-8 for
+    // d up to 0.25 on either half. Longer steps take the antiderivatives, in forms without the
+    // cancellation a float could not bear: on the positive half, with b the smaller,
+    // F (a) - F (b) = d + log (1 + e^-2b (e^-2d - 1) / (1 + e^-2b)); on the negative half,
+    // a atan (d / (1 + ab)) + d atan (b) - log (1 + d (a + b) / (1 + b^2)) / 2; across zero the
+    // step is at least as long as either input, and F itself is taken in forms exact near zero.
+    // Steps across zero shorter than 1e-6 take the series as well, off by less than 1e-7.
+    // Within 1e-6 of the exact average for inputs up to 2^20 in magnitude, beyond which the
+    // curve is flat to a float.
+    inline constexpr float gritAveragingSpan = 1.0e-6f;
+    inline constexpr float gritSeriesStep = 0.25f;
+    inline constexpr float gritAveragingLimit = 1048576.0f;
+
+    template <typename T>
+    T gritCurveAntiderivative (T t) noexcept
+    {
+        constexpr float atanScale = 0.63661975f;
+        // log (cosh (t)) = t + log (1 + (e^-2t - 1) / 2); e^-2t no longer changes a float beyond t = 40.
+        const T positive = FastMath::logOnePlus (FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::abs (t), Lanes::splat<T> (40.0f))) * 0.5f) + Lanes::abs (t);
+        const T negative = (t * FastMath::atan (t) - 0.5f * FastMath::logOnePlus (t * t)) * atanScale;
+        return Lanes::select (t >= 0.0f, positive, negative);
+    }
+
+    // The curve at the midpoint of a short step, and the series of its even derivatives there.
+    template <typename T>
+    T gritCurveMidpointSeries (T middle, T step) noexcept
+    {
+        constexpr float atanScale = 0.63661975f;
+        const auto positive = middle >= 0.0f;
+        const T d2 = step * step;
+
+        // With y = tanh (m): f'' = -2 y (1 - y^2) and f'''' = 8 y (1 - y^2) (2 - 3 y^2).
+        const auto positiveHalf = [&] {
+            const T y = FastMath::tanh (middle);
+            const T slope = 1.0f - y * y;
+            return y + d2 * (y * slope * (-2.0f / 24.0f) + d2 * (y * slope * (2.0f - 3.0f * y * y) * (8.0f / 1920.0f)));
+        };
+
+        // With g = 1 / (1 + m^2): f'' = -2 m g^2 and f'''' = 24 m (1 - m^2) g^4, times 2 / pi.
+        const auto negativeHalf = [&] {
+            const T g = 1.0f / (1.0f + middle * middle);
+            const T g2 = g * g;
+            return (FastMath::atan (middle) + d2 * (middle * g2 * (-2.0f / 24.0f) + d2 * (middle * (1.0f - middle * middle) * g2 * g2 * (24.0f / 1920.0f)))) * atanScale;
+        };
+
+        if (Lanes::all (positive))
+            return positiveHalf();
+
+        if (! Lanes::any (positive))
+            return negativeHalf();
+
+        return Lanes::select (positive, positiveHalf(), negativeHalf());
+    }
+
+    template <typename T>
+    T gritCurveAveraged (T a, T b) noexcept
+    {
+        using Lanes::select;
+        using Lanes::splat;
+        constexpr float atanScale = 0.63661975f;
+
+        a = Lanes::max (Lanes::min (a, splat<T> (gritAveragingLimit)), splat<T> (-gritAveragingLimit));
+        b = Lanes::max (Lanes::min (b, splat<T> (gritAveragingLimit)), splat<T> (-gritAveragingLimit));
+        const T step = a - b;
+        const T length = Lanes::abs (step);
+        const auto bothPositive = Lanes::both (a >= 0.0f, b >= 0.0f);
+        const auto bothNegative = Lanes::both (a < 0.0f, b < 0.0f);
+        const auto acrossZero = Lanes::neither (bothPositive, bothNegative);
+        const auto shortStep = Lanes::both (length < gritSeriesStep, Lanes::either (Lanes::flip (acrossZero), length < gritAveragingSpan));
+        const auto longStep = Lanes::flip (shortStep);
+
+        if (! Lanes::any (longStep))
+            return gritCurveMidpointSeries ((a + b) * 0.5f, step);
+
+        // Steps the lane does not take are given 1, whose results are thrown away.
+        const T safeStep = select (shortStep, splat<T> (1.0f), step);
+        T average = splat<T> (0.0f);
+
+        if (Lanes::any (Lanes::both (bothPositive, longStep)))
+        {
+            const T low = Lanes::min (a, b);
+            const T decay = FastMath::expMinusOne (-2.0f * Lanes::min (low, splat<T> (40.0f))) + 1.0f;
+            const T ratio = decay * FastMath::expMinusOne (-2.0f * Lanes::min (length, splat<T> (40.0f))) / (1.0f + decay);
+            average = select (bothPositive, 1.0f + FastMath::logOnePlus (ratio) / Lanes::abs (safeStep), average);
+        }
+
+        if (Lanes::any (Lanes::both (bothNegative, longStep)))
+        {
+            const T spread = a * FastMath::atan (safeStep / (1.0f + a * b)) - 0.5f * FastMath::logOnePlus (safeStep * (a + b) / (1.0f + b * b));
+            average = select (bothNegative, (FastMath::atan (b) + spread / safeStep) * atanScale, average);
+        }
+
+        if (Lanes::any (Lanes::both (acrossZero, longStep)))
+            average = select (acrossZero, (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / safeStep, average);
+
+        if (Lanes::any (shortStep))
+            average = select (shortStep, gritCurveMidpointSeries ((a + b) * 0.5f, step), average);
+
+        return average;
+    }
+
     template <typename T>
     T shapeGrit (T y, const GritShapeOf<T>& shape) noexcept
     {
@@ -74,12 +181,6 @@ namespace SignalStages
     inline float grit (float y, const GritSetting& setting) noexcept
     {
         return setting.active ? shapeGrit (y, setting.shape) : y;
-    }
-
-    // Four frames of one channel at once, each with its own amount.
-    inline Lanes::Float4 grit (Lanes::Float4 y, Lanes::Float4 amount) noexcept
-    {
-        return Lanes::select (amount > gritBypassThreshold, shapeGrit (y, gritShape (amount)), y);
     }
 
     //==============================================================================

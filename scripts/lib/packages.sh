@@ -18,6 +18,11 @@ main_job_packages=(
     fonts-dejavu-core  # the font JUCE finds for the waveform picture's labels
 )
 
+# The spectrum picture of the README's "Sound" section (scripts/plot-spectrum.sh).
+picture_packages=(
+    gnuplot-nox  # draws the spectra of the sine through grit, before and after
+)
+
 # The fuzzers: libFuzzer and the sanitizer runtimes come with Debian's clang.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 

@@ -1,8 +1,10 @@
 #include "EngineTestSupport.h"
+#include "dsp/OversampledGrit.h"
 #include "dsp/SignalStages.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace AudioTestSupport;
@@ -30,22 +32,46 @@ namespace
         return buffer;
     }
 
-    // A ramp goes through the plain tap; how far its output lags tells the read displacement.
+    // A steady 750 Hz tone, 64 samples a cycle at 48 kHz, whose peaks fall on samples: the wet
+    // signal's high-pass passes it untouched, where it takes a constant level away.
+    constexpr int toneCycle = 64;
+
+    juce::AudioBuffer<float> steadyTone (int numChannels, int numSamples, float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < numSamples; ++n)
+                buffer.setSample (c, n, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * (n % toneCycle) / toneCycle));
+
+        return buffer;
+    }
+
+    // A tone's amplitude from its level over one whole cycle from start on.
+    float toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start)
+    {
+        return rms (buffer, channel, start, toneCycle) * juce::MathConstants<float>::sqrt2;
+    }
+
+    // How far the tap wavers, frame by frame: its distance behind the write position against the
+    // distance the delay time asks for, less the frames grit hands the tap on late by. (The wet
+    // signal cannot show it: its high-pass takes a slowly rising probe away.)
     std::pair<float, float> readDisplacementRange (const Settings& settings, double sampleRate, float delayMs)
     {
         const int numSamples = (int) sampleRate;
-        const float slope = 0.5f / (float) numSamples;
         auto engine = makePreparedEngine (1, combine (plainTap (delayMs), settings), sampleRate);
-
-        auto signal = slowlyRising (1, numSamples, 0.0f, slope);
-        process (*engine, signal);
-
-        const float tapDistance = delayMs * 0.001f * (float) sampleRate;
+        const float tapDistance = delayMs * 0.001f * (float) sampleRate - (float) OversampledGrit::latencyFrames;
+        auto frame = silence (1, 1);
         float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
 
-        for (int n = numSamples / 8; n < numSamples; ++n)
+        for (int n = 0; n < numSamples; ++n)
         {
-            const float displacement = signal.getSample (0, n) / slope - ((float) n - tapDistance);
+            process (*engine, frame, 1);
+
+            if (n < numSamples / 8)
+                continue;
+
+            const float displacement = tapDistance - Access::tapLag (*engine);
             lowest = juce::jmin (lowest, displacement);
             highest = juce::jmax (highest, displacement);
         }
@@ -63,11 +89,11 @@ TEST_P (EngineSuppression, SteadyMinusTenDecibelsSettlesAtItsGain)
     const auto [depth, expectedGain] = GetParam();
     auto engine = makePreparedEngine (2, combine (plainTap (10.0f), { { "duckDepth", depth } }));
 
-    auto signal = constant (2, 48000, minusTenDecibels);
+    auto signal = steadyTone (2, 48000, minusTenDecibels);
     process (*engine, signal);
 
     for (int c = 0; c < 2; ++c)
-        EXPECT_NEAR (signal.getSample (c, 47999) / minusTenDecibels, expectedGain, expectedGain * 1.0e-3f) << depth;
+        EXPECT_NEAR (toneAmplitude (signal, c, 48000 - toneCycle) / minusTenDecibels, expectedGain, expectedGain * 1.0e-3f) << depth;
 }
 
 INSTANTIATE_TEST_SUITE_P (EngineSuppressionDepths, EngineSuppression,
@@ -106,13 +132,13 @@ TEST (EngineSuppression, RepeatsComeBackUpOnlyAfterTheHold)
     auto engine = makePreparedEngine (1, combine (plainTap (200.0f), { { "duckDepth", 1.0f }, { "release", 0.001f } }));
 
     constexpr int inputEnd = 24000;
-    auto signal = slowlyRising (1, 33600, 0.3f, 1.0e-6f);
+    auto signal = steadyTone (1, 33600, 0.3f);
     signal.clear (0, inputEnd, 33600 - inputEnd);
     process (*engine, signal);
 
-    const float early = signal.getSample (0, inputEnd + 100);
-    EXPECT_NEAR (signal.getSample (0, inputEnd + 2300) / early, 1.0f, 0.02f);
-    EXPECT_GT (signal.getSample (0, inputEnd + 2600) / early, 8.0f);
+    const float early = toneAmplitude (signal, 0, inputEnd + 100);
+    EXPECT_NEAR (toneAmplitude (signal, 0, inputEnd + 2300 - toneCycle) / early, 1.0f, 0.02f);
+    EXPECT_GT (toneAmplitude (signal, 0, inputEnd + 2600) / early, 8.0f);
 }
 
 TEST (EngineSuppression, StereoKeysOnTheLouderChannel)
@@ -197,7 +223,7 @@ TEST (EngineReadPosition, WowDepthIsItsSmallestLimitInSamples)
         { "full depth", fullWow, 48000.0, 100.0f, 150.0f },
         { "same samples at 96 kHz", fullWow, 96000.0, 100.0f, 150.0f },
         { "default depth", { { "wowDepth", 0.15f }, { "wowSpeed", 6.0f } }, 48000.0, 100.0f, 22.5f },
-        { "short tap", fullWow, 48000.0, 0.21f, 0.21f * 48.0f * 0.8f },
+        { "short tap", fullWow, 48000.0, 0.6f, (0.6f * 48.0f - (float) OversampledGrit::latencyFrames) * 0.8f },
     };
 
     for (const auto& c : cases)

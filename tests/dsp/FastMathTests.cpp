@@ -141,6 +141,35 @@ namespace
         return points;
     }
 
+    // The grit curve's antiderivative takes log (1 + z) from just above -1 (e^-80 - 1) / 2 to the
+    // squares of the largest inputs, and tiny z of both signs.
+    std::vector<double> logOnePlusInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -0.999999, 4.0, 2000000);
+        addGeometric (points, 1.0e-30, 1.0, 20000, true);
+        addGeometric (points, 1.0, 1.0e12, 20000, false);
+        addNeighbours (points, { -0.5, 0.0, 0.41421356, 1.0 });
+
+        // The promise starts above -1, where the logarithm is still finite.
+        points.erase (std::remove_if (points.begin(), points.end(), [] (double z) { return z < -0.999999; }), points.end());
+        return points;
+    }
+
+    std::vector<double> expMinusOneInputs()
+    {
+        std::vector<double> points;
+        addLinear (points, -86.0, 0.0, 2000000);
+        addGeometric (points, 1.0e-30, 1.0, 20000, false);
+
+        for (auto& point : points)
+            point = -std::abs (point);
+
+        addNeighbours (points, { 0.0, -0.34657359, -0.69314718, -80.0 });
+        points.erase (std::remove_if (points.begin(), points.end(), [] (double x) { return x > 0.0; }), points.end());
+        return points;
+    }
+
     std::vector<double> powerOfTenInputs()
     {
         std::vector<double> points;
@@ -163,6 +192,10 @@ namespace
               [] (double x) { return std::atan (x); }, arctangentInputs, 3.0e-7, 0.0 },
             { "DecimalLogarithm", [] (double x) { return FastMath::log10 ((float) x); },
               [] (double x) { return std::log10 (x); }, logarithmInputs, 3.0e-7, 0.0 },
+            { "LogarithmOfOnePlus", [] (double x) { return FastMath::logOnePlus ((float) x); },
+              [] (double x) { return std::log1p (x); }, logOnePlusInputs, 4.0e-7, 0.0 },
+            { "ExponentialMinusOne", [] (double x) { return FastMath::expMinusOne ((float) x); },
+              [] (double x) { return std::expm1 (x); }, expMinusOneInputs, 2.0e-7, 0.0 },
             { "PowerOfTen", [] (double x) { return FastMath::exp10 ((float) x); },
               [] (double x) { return std::pow (10.0, x); }, powerOfTenInputs, 1.5e-7, 0.0 },
         };

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace ss = SignalStages;
 
@@ -37,6 +41,48 @@ TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
         EXPECT_LE (ss::gritCurve (t), 1.0f);
         EXPECT_GE (ss::gritCurve (-t), -1.0f);
     }
+}
+
+// The curve averaged between consecutive samples against the same average in double
+// precision, from the antiderivative: pairs of every sign and spacing, from a step too small
+// to divide by up to the full swing, at magnitudes from tiny to far beyond the curve's knee.
+TEST (SignalStageGrit, AveragesTheCurveBetweenSamplesWithinItsBound)
+{
+    const auto curve = [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / 3.141592653589793; };
+    const auto antiderivative = [] (double t) {
+        return t >= 0.0 ? t + std::log1p (std::exp (-2.0 * t)) - std::log (2.0) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / 3.141592653589793;
+    };
+
+    double worst = 0.0;
+    std::vector<std::pair<double, std::vector<double>>> pairs;
+
+    for (double b = -40.0; b <= 40.0; b += 0.0173)
+        pairs.push_back ({ b, { 0.0, 1.0e-7, 1.0e-6, 3.0e-6, 1.0e-5, 1.0e-4, 1.0e-3, 0.01, 0.1, 0.5, 2.0, 13.0 } });
+
+    // Near zero, where the halves meet and the antiderivative is nearly flat.
+    for (double b = -1.0e-3; b <= 1.0e-3; b += 1.3e-6)
+        pairs.push_back ({ b, { 1.0e-6, 1.0e-5, 1.0e-4, 1.0e-3 } });
+
+    for (const auto& [b, steps] : pairs)
+        for (const double step : steps)
+            for (const double sign : { 1.0, -1.0 })
+            {
+                const auto a = (float) (b + sign * step), bFloat = (float) b;
+                const double exact = (double) a == (double) bFloat ? curve ((double) a)
+                                                                   : (antiderivative ((double) a) - antiderivative ((double) bFloat)) / ((double) a - (double) bFloat);
+                const double got = ss::gritCurveAveraged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
+                worst = std::max (worst, std::abs (got - exact));
+                ASSERT_NEAR (got, exact, 1.0e-6) << "between " << a << " and " << bFloat;
+            }
+
+    std::printf ("[ grit     ] averaged curve within %.3g of the exact average\n", worst);
+
+    // Lanes of all kinds at once: both halves, across zero, and a pair too close to divide.
+    const Lanes::Float4 a { 0.5f, -0.5f, 0.25f, 0.3f }, b { 0.7f, -0.2f, -0.25f, 0.3f };
+    const auto mixed = ss::gritCurveAveraged (a, b);
+
+    for (int lane = 0; lane < Lanes::width; ++lane)
+        EXPECT_EQ (mixed[lane], ss::gritCurveAveraged (Lanes::splat<Lanes::Float4> (a[lane]), Lanes::splat<Lanes::Float4> (b[lane]))[0]) << lane;
 }
 
 TEST (SignalStageGrit, ShapesTheTapByAmount)

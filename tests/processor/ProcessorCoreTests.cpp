@@ -251,7 +251,13 @@ TEST_P (ProcessorCrossFeed, FirstRepeatStaysOnItsSideAndWidthDecidesWhereTheSeco
     const int quietChannel = 1 - secondRepeatChannel;
     const float firstLeft = peak (signal, 0, 400, 400), firstRight = peak (signal, 1, 400, 400);
     const float secondLoud = peak (signal, secondRepeatChannel, 880, 400);
-    const float secondQuiet = peak (signal, quietChannel, 880, 400);
+
+    // A repeat is a click; the wet signal's high-pass leaves a slow tail of a thousandth of the
+    // first repeat behind it, which is none. The quiet side is judged by its steepest step.
+    float secondQuiet = 0.0f;
+
+    for (int n = 881; n < 1280; ++n)
+        secondQuiet = juce::jmax (secondQuiet, std::abs (signal.getSample (quietChannel, n) - signal.getSample (quietChannel, n - 1)));
 
     EXPECT_EQ (peakFrame (signal, 0, 400, 400), 480);
     EXPECT_GT (firstLeft, 0.1f);

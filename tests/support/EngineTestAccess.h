@@ -20,6 +20,9 @@ struct EngineTestAccess
         return e.smoothers[index];
     }
 
+    // How far behind the write position the latest frame's tap reads, in samples.
+    static float tapLag (const Engine& e) { return e.control.tapLag[0]; }
+
     static float lowPassCutoff (const Engine& e) { return e.loopFilters.getLowPassCutoff(); }
     static float highPassCutoff (const Engine& e) { return e.loopFilters.getHighPassCutoff(); }
     static float toneEnvelope (const Engine& e) { return e.toneEnvelope.getLevel(); }

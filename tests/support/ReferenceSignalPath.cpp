@@ -1,5 +1,7 @@
 #include "ReferenceSignalPath.h"
 
+#include "dsp/LoopFilters.h"
+#include "dsp/OversampledGrit.h"
 #include "dsp/WowAndDrift.h"
 
 #include <cmath>
@@ -31,7 +33,6 @@ namespace
 
     constexpr float twoPi = 6.2831855f;
     constexpr float minusTwoPi = -6.2831855f;
-    constexpr float twoOverPi = 0.63661975f;
     constexpr float limiterThreshold = 0.92f;
     constexpr float limiterHeadroom = 1.0f - limiterThreshold;
 
@@ -39,6 +40,37 @@ namespace
     constexpr double highestSampleRate = 768000.0;
     constexpr double lowestSampleRateWithFullCutoffRange = 44100.0;
     constexpr float cutoffLimitShareOfSampleRate = 0.45f;
+
+    // Grit's filter between the frame rate and twice it, and how many frames the clean share
+    // waits for the curve's: the filter delays by half its length less one, at twice the rate,
+    // on the way up and again on the way down.
+    constexpr auto gritFilter = HalfBand::impulseResponse<OversampledGrit::filterPairs> (OversampledGrit::filterTaps);
+    constexpr int gritDelayFrames = ((int) gritFilter.size() - 1) / 2;
+
+    // Consecutive samples of the doubled rate closer than this give the curve at their midpoint.
+    constexpr double gritAveragingSpan = 1.0e-5;
+
+    double gritCurve (double t)
+    {
+        return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / juce::MathConstants<double>::pi;
+    }
+
+    double gritCurveAntiderivative (double t)
+    {
+        if (t >= 0.0)
+            return t + std::log1p (std::exp (-2.0 * t)) - std::log (2.0);
+
+        return (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / juce::MathConstants<double>::pi;
+    }
+
+    // The curve averaged over the line between two consecutive samples.
+    double gritCurveAveraged (double a, double b)
+    {
+        if (std::abs (a - b) < gritAveragingSpan)
+            return gritCurve (0.5 * (a + b));
+
+        return (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / (a - b);
+    }
 
     float silenceIfNotFinite (float sample)
     {
@@ -168,6 +200,12 @@ void ReferenceSignalPath::prepare (double newSampleRate, int blockSize, int newN
     resetSmoother (cutoffSmoother, sampleRate, 0.04, v.cutoff);
     resetSmoother (hpCutoffSmoother, sampleRate, 0.04, v.hpCutoff);
 
+    wetHighPass.reset();
+    wetHighPass.prepare (spec);
+    wetHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    wetHighPass.setCutoffFrequency ((double) WetHighPass::cutoffHz);
+    resetGrit();
+
     loopLowPass.setCutoffFrequency (limitCutoff (v.cutoff));
     loopHighPass.setCutoffFrequency (limitCutoff (v.hpCutoff));
 
@@ -293,7 +331,8 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
 
     const auto stereo = numOutputs == 2 && lineChannels >= 2;
     const auto loopGain = juce::jlimit (0.0f, 0.99f, frame.feedback);
-    const auto tapDistance = delayMs * 0.001f * S;
+    // Grit hands the tap on late; the tap reads as much nearer, as far as the shortest delay allows.
+    const auto tapDistance = std::max (delayMs * 0.001f * S - (float) gritDelayFrames, 0.1f * 0.001f * S);
 
     float dryLeft = 0.0f, feedbackLeft = 0.0f, dryRight = 0.0f, feedbackRight = 0.0f;
 
@@ -304,7 +343,7 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
         const auto x = silenceIfNotFinite (buffer.getSample (c, n));
         const auto y = readDelayLine (k, r);
 
-        const auto gritted = gritStage (y, frame.grit);
+        const auto gritted = gritStage (c, y, frame.grit);
         const auto lp = loopLowPass.processSample (k, gritted);
         const auto hp = loopHighPass.processSample (k, lp);
         const auto h = diffuse (c, hp, frame.diffusion);
@@ -329,7 +368,7 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
             delayLine.setSample (k, writePosition, f + x);
         }
 
-        buffer.setSample (c, n, outputStage (lp, x, duckGain, frame.dryWet));
+        buffer.setSample (c, n, outputStage (removeWetOffset (c, lp), x, duckGain, frame.dryWet));
     }
 
     if (stereo)
@@ -417,17 +456,77 @@ float ReferenceSignalPath::readDelayLine (int lineChannel, double r) const
     return current + (next - current) * (float) (r - (double) i);
 }
 
-float ReferenceSignalPath::gritStage (float y, float q)
+void ReferenceSignalPath::History::clear()
 {
-    if (q <= 0.001f)
-        return y;
+    samples = {};
+    count = 0;
+}
 
-    const auto u = q * 5.5f + 1.0f;
-    const auto m = q * 0.37f + 0.45f;
-    const auto v = 1.0f - q * 0.12f;
-    const auto t = u * y;
-    const auto s = t >= 0.0f ? tanhf (t) : atanf (t) * twoOverPi;
-    return ((1.0f - m) * y + m * s) * v;
+void ReferenceSignalPath::History::push (double sample)
+{
+    samples[(size_t) (count % (juce::int64) samples.size())] = sample;
+    ++count;
+}
+
+double ReferenceSignalPath::History::at (juce::int64 index) const
+{
+    jassert (index < count && count - index <= (juce::int64) samples.size());
+    return index < 0 ? 0.0 : samples[(size_t) (index % (juce::int64) samples.size())];
+}
+
+void ReferenceSignalPath::resetGrit()
+{
+    for (auto& channel : gritChannels)
+    {
+        channel.tap.clear();
+        channel.shaped.clear();
+        channel.previousDriven = 0.0;
+    }
+}
+
+// The tap raised to twice the rate (zeros between its samples, then the filter at twice its
+// gain), the curve averaged between consecutive samples up there, and the shaped signal filtered
+// and every other sample kept; the clean share waits as long.
+float ReferenceSignalPath::gritStage (int channel, float y, float q)
+{
+    auto& g = gritChannels[(size_t) channel];
+    const auto drive = (double) q * 5.5 + 1.0;
+    const auto m = (double) q * 0.37 + 0.45;
+    const auto v = 1.0 - (double) q * 0.12;
+
+    const auto n = g.tap.size();
+    g.tap.push ((double) y);
+
+    for (juce::int64 i = 2 * n; i < 2 * n + 2; ++i)
+    {
+        double twice = 0.0;
+
+        for (size_t k = 0; k < gritFilter.size(); ++k)
+            if ((i - (juce::int64) k) % 2 == 0)
+                twice += 2.0 * gritFilter[k] * g.tap.at ((i - (juce::int64) k) / 2);
+
+        const auto driven = drive * twice;
+        g.shaped.push (gritCurveAveraged (driven, g.previousDriven));
+        g.previousDriven = driven;
+    }
+
+    double curve = 0.0;
+
+    for (size_t k = 0; k < gritFilter.size(); ++k)
+        curve += gritFilter[k] * g.shaped.at (2 * n - (juce::int64) k);
+
+    const auto clean = g.tap.at (n - gritDelayFrames);
+
+    if (q <= 0.001f)
+        return (float) clean;
+
+    return (float) (((1.0 - m) * clean + m * curve) * v);
+}
+
+// A high-pass a few hertz up takes the offset grit's asymmetry leaves out of the wet signal.
+float ReferenceSignalPath::removeWetOffset (int channel, float wet)
+{
+    return (float) wetHighPass.processSample (channel, (double) wet);
 }
 
 float ReferenceSignalPath::diffuse (int channel, float x, float amount)

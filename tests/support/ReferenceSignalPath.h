@@ -96,10 +96,36 @@ private:
     void advanceWowAndDrift (const BlockCoefficients& coefficients);
     double readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
     float readDelayLine (int lineChannel, double position) const;
-    static float gritStage (float sample, float gritAmount);
+    float gritStage (int channel, float sample, float gritAmount);
+    float removeWetOffset (int channel, float wet);
     float diffuse (int channel, float sample, float diffusionAmount);
     float dampFeedback (int channel, float feedbackValue, float diffusionAmount, float dampingCoefficient);
     static float outputStage (float wet, float dry, float duckGain, float mix);
+
+    // A signal's samples by their number since preparation, the newest few hundred kept;
+    // those before the first are silence.
+    class History
+    {
+    public:
+        void clear();
+        void push (double sample);
+        double at (juce::int64 index) const;
+        juce::int64 size() const { return count; }
+
+    private:
+        std::array<double, 256> samples {};
+        juce::int64 count = 0;
+    };
+
+    // Grit at twice the rate, each step as it is defined: every signal kept at its own rate,
+    // each filter a convolution over its full length, the zeros of the raised rate included.
+    struct GritChannel
+    {
+        History tap, shaped;
+        double previousDriven = 0.0;
+    };
+
+    void resetGrit();
     void updateToneAndCutoffs (float inputPeak, float delayMs, const FrameValues& frame,
                                const BlockCoefficients& coefficients);
 
@@ -114,6 +140,8 @@ private:
     int writePosition = 0;
 
     juce::dsp::StateVariableTPTFilter<float> loopLowPass, loopHighPass;
+    juce::dsp::StateVariableTPTFilter<double> wetHighPass;
+    std::array<GritChannel, 2> gritChannels;
     Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
         releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
 
