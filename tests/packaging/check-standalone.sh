@@ -13,15 +13,11 @@ repo_dir=$(cd "$(dirname "$0")/../.." && pwd)
 window_timeout=30
 exit_timeout=20
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool not found (packages xvfb and xdotool)"
-        if [ "${CI:-}" = "true" ]; then exit 1; fi
-        exit 77
-    fi
-done
+source "$repo_dir/scripts/lib/require-tools.sh"
+require_tools "xvfb and xdotool" Xvfb xdotool
 
 source "$repo_dir/scripts/lib/throwaway-home.sh"
+source "$repo_dir/scripts/lib/processes.sh"
 
 source "$repo_dir/scripts/lib/virtual-display.sh"
 start_virtual_display
@@ -29,15 +25,6 @@ trap 'stop_virtual_display; rm -rf "$THROWAWAY_HOME"' EXIT
 
 settings_file="$XDG_CONFIG_HOME/Brackwater.settings"
 problems=0
-
-wait_for_exit() {
-    local pid=$1
-    for _ in $(seq 1 $((exit_timeout * 10))); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 click_close_button() {
     local window=$1 X Y WIDTH HEIGHT SCREEN
@@ -72,7 +59,7 @@ run_and_quit() {
 
     "$quit_action" "$window" "$pid"
 
-    if ! wait_for_exit "$pid"; then
+    if ! wait_for_exit "$pid" "$exit_timeout"; then
         echo "FAIL ($description): still running ${exit_timeout}s after being asked to quit"
         kill -KILL "$pid" 2> /dev/null || true
         problems=$((problems + 1))
