@@ -5,6 +5,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <dlfcn.h>
+
 namespace
 {
     enum MenuItem
@@ -124,6 +126,25 @@ namespace
         MutedInputSettingsButton mutedInputButton;
     };
 
+    // Looking for JACK devices, JUCE opens a JACK client, and libjack fills the terminal with
+    // complaints whenever no JACK server runs, on every start of a machine that merely has the
+    // library. Whether a device could be opened the program says itself. The library is the
+    // one JUCE loads, and only if it is there.
+    void quietenJackLibrary()
+    {
+        using MessageFunction = void (*) (const char*);
+        using SetMessageFunction = void (*) (MessageFunction);
+
+        auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
+
+        if (library == nullptr)
+            return;
+
+        for (const auto* setterName : { "jack_set_error_function", "jack_set_info_function" })
+            if (auto* setter = reinterpret_cast<SetMessageFunction> (dlsym (library, setterName)))
+                setter ([] (const char*) {});
+    }
+
     // JUCE's standalone application, keeping its settings file and its way of quitting, with the
     // window above.
     class StandaloneApp : public juce::JUCEApplication
@@ -146,6 +167,7 @@ namespace
 
         void initialise (const juce::String&) override
         {
+            quietenJackLibrary();
             window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
             window->setVisible (true);
         }

@@ -4,7 +4,8 @@
 # title bar, Ctrl+C (SIGINT) in the terminal it was started from, and SIGTERM from a session
 # manager or a logout. A clean end saves the plug-in's state and the window position into the
 # program's settings file, which a crash or a kill would not. On a machine without a sound card
-# it must also say that no audio device could be opened.
+# it must also say that no audio device could be opened; with no JACK server to be found it must
+# not pass on libjack's complaints about that.
 #   check-standalone.sh PATH/Brackwater
 set -euo pipefail
 
@@ -24,6 +25,8 @@ start_virtual_display
 trap 'stop_virtual_display; rm -rf "$THROWAWAY_HOME"' EXIT
 
 settings_file="$XDG_CONFIG_HOME/Brackwater.settings"
+# A JACK server name nobody uses: the program must find no JACK, and say nothing about it.
+export JACK_DEFAULT_SERVER="brackwater-no-server-$$"
 problems=0
 
 click_close_button() {
@@ -77,6 +80,9 @@ run_and_quit() {
         problems=$((problems + 1))
     elif ! grep -q 'name="filterState"' "$settings_file"; then
         echo "FAIL ($description): exited without saving the plug-in's state"
+        problems=$((problems + 1))
+    elif grep -q -i 'jack server\|server socket' "$THROWAWAY_HOME/program.log"; then
+        echo "FAIL ($description): libjack's complaints about a missing JACK server reached the terminal"
         problems=$((problems + 1))
     elif [ ! -e /proc/asound/cards ] && ! grep -q 'no audio device could be opened' "$THROWAWAY_HOME/program.log"; then
         echo "FAIL ($description): no sound card here, and the program did not say so"
