@@ -13,7 +13,7 @@ namespace
     // read with the strict reader, as the plug-in reads it, never with JUCE's.
     std::optional<juce::File> chosenFolder()
     {
-        const auto settingsFile = presetSettingsOptionsFor (presetCompanyName, presetProductName).getDefaultFile();
+        const auto settingsFile = presetSettingsFileToReadFor (presetCompanyName, presetProductName);
 
         if (! settingsFile.existsAsFile())
             return std::nullopt;

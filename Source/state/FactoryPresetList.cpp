@@ -37,6 +37,23 @@ namespace
 
         return presets;
     }
+
+    bool isUnchangedFactoryCopy (const juce::File& file)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+
+        for (const auto& preset : factoryPresets())
+        {
+            if (preset.name != name)
+                continue;
+
+            juce::MemoryBlock content;
+            return file.getSize() == preset.size && file.loadFileAsData (content)
+                   && content.matches (preset.data, (size_t) preset.size);
+        }
+
+        return false;
+    }
 }
 
 juce::StringArray FactoryPresetList::names()
@@ -45,6 +62,17 @@ juce::StringArray FactoryPresetList::names()
 
     for (const auto& preset : factoryPresets())
         result.add (preset.name);
+
+    return result;
+}
+
+juce::StringArray FactoryPresetList::userPresetNames (const PresetLibrary& library)
+{
+    juce::StringArray result;
+
+    for (const auto& file : library.getPresetFiles())
+        if (! isUnchangedFactoryCopy (file))
+            result.add (file.getFileNameWithoutExtension());
 
     return result;
 }

@@ -12,6 +12,12 @@ namespace FactoryPresetList
     // In the natural order of their names.
     juce::StringArray names();
 
+    // The names of the user's folder as the menu lists them below the factory presets: without
+    // the unchanged copies of factory presets that the plug-in writes into a new folder, which
+    // would list each of those twice. A copy that differs in any byte (the user saved over it)
+    // is the user's and stays, under the same name as the factory original.
+    juce::StringArray userPresetNames (const PresetLibrary& library);
+
     // Loads the factory preset of this name, as loading a file does; false, changing nothing,
     // for a name that is not one.
     bool load (const juce::String& name, juce::AudioProcessorValueTreeState& state, PresetLibrary& library);

@@ -61,6 +61,32 @@ namespace
         }
     }
 
+    juce::PropertiesFile::Options settingsFileOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
+
+    // Settings left where earlier versions kept them are moved into the new place the first time
+    // the plug-in looks, unless the new place already has its own; the old folder goes with them
+    // when nothing else is in it. A damaged file is set aside where it lies.
+    void moveLegacySettings (const juce::File& legacy, const juce::File& current)
+    {
+        if (current.exists() || ! legacy.existsAsFile())
+            return;
+
+        setAsideUnreadableSettings (legacy);
+
+        if (! legacy.existsAsFile() || ! current.getParentDirectory().createDirectory())
+            return;
+
+        const auto legacyFolder = legacy.getParentDirectory();
+
+        if (legacy.moveFileTo (current) && legacyFolder.isDirectory() && ! legacyFolder.isSymbolicLink())
+            legacyFolder.deleteFile();
+    }
+
     struct NaturalFileNameOrder
     {
         static int compareElements (const juce::File& a, const juce::File& b)
@@ -79,8 +105,9 @@ PresetLibrary::PresetLibrary (juce::AudioProcessorValueTreeState& state,
       companyName (company),
       fileExtension (extension)
 {
-    setAsideUnreadableSettings (settingsOptions().getDefaultFile());
-    settings = std::make_unique<juce::PropertiesFile> (settingsOptions());
+    moveLegacySettings (legacyPresetSettingsFileFor (companyName, productName), getSettingsFile());
+    setAsideUnreadableSettings (getSettingsFile());
+    settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), settingsFileOptions());
     presetFolder = defaultPresetFolder();
 
     if (settings != nullptr)
@@ -112,9 +139,9 @@ juce::File PresetLibrary::defaultPresetFolder() const
     return defaultPresetFolderFor (companyName, productName);
 }
 
-juce::PropertiesFile::Options PresetLibrary::settingsOptions() const
+juce::File PresetLibrary::getSettingsFile() const
 {
-    return presetSettingsOptionsFor (companyName, productName);
+    return presetSettingsFileFor (companyName, productName);
 }
 
 //==============================================================================
@@ -144,6 +171,10 @@ void PresetLibrary::refreshPresetList()
         currentIndex = 0;
     else
         currentIndex = juce::jmin (currentIndex, presetFiles.size() - 1);
+
+    if (positionFollowsName.exchange (false))
+        if (const auto named = presetNames.indexOf (getCurrentPresetName()); named >= 0)
+            currentIndex = named;
 }
 
 bool PresetLibrary::loadPreset (int index)
@@ -164,7 +195,7 @@ bool PresetLibrary::loadPreset (int index)
         return false;
 
     currentIndex = index;
-    setCurrentPresetName (file.getFileNameWithoutExtension());
+    storePresetName (file.getFileNameWithoutExtension());
     return true;
 }
 
@@ -239,7 +270,7 @@ bool PresetLibrary::savePresetToFile (juce::File file)
     if (! replaceFileWithText (file, document->toString()))
         return false;
 
-    setCurrentPresetName (name);
+    storePresetName (name);
     return true;
 }
 
@@ -269,6 +300,12 @@ bool PresetLibrary::setPresetFolder (juce::File folder)
 //==============================================================================
 void PresetLibrary::setCurrentPresetName (const juce::String& name)
 {
+    storePresetName (name);
+    positionFollowsName = true;
+}
+
+void PresetLibrary::storePresetName (const juce::String& name)
+{
     const auto newName = name.isEmpty() ? initName : name;
     const std::scoped_lock lock (presetNameMutex);
     currentPresetName = newName;
@@ -283,6 +320,8 @@ const juce::String PresetLibrary::getCurrentPresetName() const
 const juce::File PresetLibrary::getPresetFolder() const { return presetFolder; }
 
 const juce::StringArray PresetLibrary::getPresetNames() const { return presetNames; }
+
+const juce::Array<juce::File> PresetLibrary::getPresetFiles() const { return presetFiles; }
 
 juce::String PresetLibrary::getSetting (const juce::String& key) const
 {

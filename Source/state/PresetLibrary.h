@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <mutex>
 
 // Every preset file ends in this, on disk, in the dialogs and in the list.
@@ -29,15 +30,40 @@ inline juce::File defaultPresetFolderFor (const juce::String& companyName, const
 // is kept under. Header-only, so that the render tool reads the same file.
 inline constexpr const char* presetFolderSettingKey = "presetPath";
 
-inline juce::PropertiesFile::Options presetSettingsOptionsFor (const juce::String& companyName, const juce::String& productName)
+// The user's configuration folder: $XDG_CONFIG_HOME when it names an absolute path (a relative
+// one is to be ignored), else where JUCE keeps application data (~/.config). JUCE itself never
+// reads the variable.
+inline juce::File userConfigurationFolder()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = productName;
-    options.filenameSuffix = "settings";
-    options.folderName = companyName;
-    options.osxLibrarySubFolder = "Application Support";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (fromEnvironment.startsWithChar ('/'))
+        return juce::File (fromEnvironment);
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+// The settings file lies in the company's folder of the configuration folder: beside the
+// product's folder that holds the default preset folder, unless XDG_CONFIG_HOME moves it.
+inline juce::File presetSettingsFileFor (const juce::String& companyName, const juce::String& productName)
+{
+    return userConfigurationFolder().getChildFile (companyName).getChildFile (productName + ".settings");
+}
+
+// Where earlier versions kept it: JUCE's default for the same options, a visible folder named
+// after the company straight in the home folder. Read once, then moved.
+inline juce::File legacyPresetSettingsFileFor (const juce::String& companyName, const juce::String& productName)
+{
+    return juce::File ("~").getChildFile (companyName).getChildFile (productName + ".settings");
+}
+
+// The file whose settings are in force for a reader that moves nothing: the new place once it
+// holds a file, the old one until then.
+inline juce::File presetSettingsFileToReadFor (const juce::String& companyName, const juce::String& productName)
+{
+    const auto current = presetSettingsFileFor (companyName, productName);
+    const auto legacy = legacyPresetSettingsFileFor (companyName, productName);
+    return ! current.exists() && legacy.existsAsFile() ? legacy : current;
 }
 
 // The user's presets: files of one folder, listed, stepped through, loaded and saved, and
@@ -65,7 +91,8 @@ public:
 
     bool setPresetFolder (juce::File folder);
 
-    // Safe to call from a host thread while the message thread loads or saves.
+    // Safe to call from a host thread while the message thread loads or saves. The arrows then
+    // step from the folder's preset of this name, if it has one.
     void setCurrentPresetName (const juce::String& name);
     const juce::String getCurrentPresetName() const;
 
@@ -77,12 +104,18 @@ public:
     void setSetting (const juce::String& key, const juce::String& value);
     const juce::StringArray getPresetNames() const;
 
+    // The files behind getPresetNames, in the same order.
+    const juce::Array<juce::File> getPresetFiles() const;
+
     // Where in the list the last step or load left the library (-1 while the list is empty).
     int getCurrentIndex() const { return currentIndex; }
 
+    // The file the settings are kept in.
+    juce::File getSettingsFile() const;
+
 private:
     juce::File defaultPresetFolder() const;
-    juce::PropertiesFile::Options settingsOptions() const;
+    void storePresetName (const juce::String& name);
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::String productName;
@@ -95,6 +128,10 @@ private:
 
     mutable std::mutex presetNameMutex;
     juce::String currentPresetName { initPresetName };
+
+    // Set when the name arrives from outside the list (a restored state, a factory preset), so
+    // the next look at the list moves the position to the file of that name.
+    std::atomic<bool> positionFollowsName { false };
 
     std::unique_ptr<juce::PropertiesFile> settings;
 

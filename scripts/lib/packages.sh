@@ -10,6 +10,8 @@ build_packages=(
                                                 # tests and benchmarks, so it needs them present
     libflac-dev libvorbis-dev  # JUCE's FLAC and Ogg Vorbis formats, which the host-side code links
     libsndfile1-dev            # brackwater-render reads and writes its audio files through libsndfile
+    libjack-jackd2-dev         # JACK's headers for the standalone program's JACK support; the program
+                               # loads libjack when it runs, so it never depends on the package
 )
 
 # The main job: a generated phrase to render, and a font for the picture's labels.
@@ -43,6 +45,8 @@ test_packages=(
     ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test
     sndfile-programs    # sndfile-convert: the renderer's RF64, Opus and MP3 test inputs, which sox cannot write
     clang-format        # the formatting check of our own code
+    jackd2              # jackd with its dummy driver, jack_lsp and jack_connect: the standalone
+                        # program's JACK test, which needs no sound card
 )
 
 # Installs whichever of the named packages are missing (apt-get update only when some are).

@@ -4,7 +4,8 @@
 # title bar, Ctrl+C (SIGINT) in the terminal it was started from, and SIGTERM from a session
 # manager or a logout. A clean end saves the plug-in's state and the window position into the
 # program's settings file, which a crash or a kill would not. On a machine without a sound card
-# it must also say that no audio device could be opened.
+# it must also say that no audio device could be opened; with no JACK server to be found it must
+# not pass on libjack's complaints about that.
 #   check-standalone.sh PATH/Brackwater
 set -euo pipefail
 
@@ -13,31 +14,20 @@ repo_dir=$(cd "$(dirname "$0")/../.." && pwd)
 window_timeout=30
 exit_timeout=20
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "$tool not found (packages xvfb and xdotool)"
-        if [ "${CI:-}" = "true" ]; then exit 1; fi
-        exit 77
-    fi
-done
+source "$repo_dir/scripts/lib/require-tools.sh"
+require_tools "xvfb and xdotool" Xvfb xdotool
 
 source "$repo_dir/scripts/lib/throwaway-home.sh"
+source "$repo_dir/scripts/lib/processes.sh"
 
 source "$repo_dir/scripts/lib/virtual-display.sh"
 start_virtual_display
 trap 'stop_virtual_display; rm -rf "$THROWAWAY_HOME"' EXIT
 
 settings_file="$XDG_CONFIG_HOME/Brackwater.settings"
+# A JACK server name nobody uses: the program must find no JACK, and say nothing about it.
+export JACK_DEFAULT_SERVER="brackwater-no-server-$$"
 problems=0
-
-wait_for_exit() {
-    local pid=$1
-    for _ in $(seq 1 $((exit_timeout * 10))); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 click_close_button() {
     local window=$1 X Y WIDTH HEIGHT SCREEN
@@ -72,7 +62,7 @@ run_and_quit() {
 
     "$quit_action" "$window" "$pid"
 
-    if ! wait_for_exit "$pid"; then
+    if ! wait_for_exit "$pid" "$exit_timeout"; then
         echo "FAIL ($description): still running ${exit_timeout}s after being asked to quit"
         kill -KILL "$pid" 2> /dev/null || true
         problems=$((problems + 1))
@@ -90,6 +80,9 @@ run_and_quit() {
         problems=$((problems + 1))
     elif ! grep -q 'name="filterState"' "$settings_file"; then
         echo "FAIL ($description): exited without saving the plug-in's state"
+        problems=$((problems + 1))
+    elif grep -q -i 'jack server\|server socket' "$THROWAWAY_HOME/program.log"; then
+        echo "FAIL ($description): libjack's complaints about a missing JACK server reached the terminal"
         problems=$((problems + 1))
     elif [ ! -e /proc/asound/cards ] && ! grep -q 'no audio device could be opened' "$THROWAWAY_HOME/program.log"; then
         echo "FAIL ($description): no sound card here, and the program did not say so"

@@ -1,9 +1,11 @@
 #include "FolderListing.h"
 #include "StateTestSupport.h"
+#include "state/FactoryPresetList.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 using StateTestSupport::plainValue;
@@ -555,4 +557,203 @@ TEST_F (PresetLibraryTest, FolderThatCannotBeCreatedChangesNothing)
     EXPECT_EQ (library.getPresetNames(), juce::StringArray ("Kept"));
     EXPECT_EQ (home.settingsFile().loadFileAsString(), settingsBefore);
     EXPECT_TRUE (blocker.existsAsFile());
+}
+
+//==============================================================================
+// The settings file lies in the XDG configuration folder, never in a visible folder of the
+// home folder: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+TEST_F (PresetLibraryTest, SettingsLiveInTheXdgConfigurationFolder)
+{
+    struct Case
+    {
+        const char* description;
+        std::optional<juce::String> xdgConfigHome; // relative to the home folder when not absolute
+        juce::String expectedFolder;               // relative to the home folder
+    };
+
+    const auto homeFolder = home.getHome();
+    const std::vector<Case> cases {
+        { "XDG_CONFIG_HOME set", homeFolder.getChildFile ("elsewhere/config").getFullPathName(), "elsewhere/config/Fernhollow" },
+        { "XDG_CONFIG_HOME unset", std::nullopt, ".config/Fernhollow" },
+        { "XDG_CONFIG_HOME empty", juce::String(), ".config/Fernhollow" },
+        { "XDG_CONFIG_HOME relative, which is to be ignored", juce::String ("relative/config"), ".config/Fernhollow" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+
+        if (c.xdgConfigHome.has_value())
+            setenv ("XDG_CONFIG_HOME", c.xdgConfigHome->toRawUTF8(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+
+        const auto expected = homeFolder.getChildFile (c.expectedFolder).getChildFile ("Brackwater.settings");
+        {
+            BrackwaterAudioProcessor processor;
+            EXPECT_EQ (processor.presetLibrary.getSettingsFile(), expected);
+            processor.presetLibrary.setSetting ("editorZoom", "1.5");
+        }
+
+        EXPECT_TRUE (expected.loadFileAsString().contains ("editorZoom"));
+        EXPECT_FALSE (home.legacySettingsFile().getParentDirectory().exists());
+        EXPECT_EQ (presetSettingsFileToReadFor (presetCompanyName, presetProductName), expected);
+        expected.deleteFile();
+    }
+}
+
+// A settings file left where earlier versions kept it (~/Fernhollow) is read once: it moves to
+// the new place, and the old folder goes if nothing else is in it.
+TEST_F (PresetLibraryTest, SettingsLeftInTheOldPlaceMoveToTheNewOne)
+{
+    const auto chosen = home.getHome().getChildFile ("my presets");
+    writePreset ("In Default.bw", presetWithFeedback ("0.5"));
+    ASSERT_TRUE (chosen.createDirectory());
+    ASSERT_TRUE (chosen.getChildFile ("Mine.bw").replaceWithText (presetWithFeedback ("0.4")));
+    storePresetPath (home.legacySettingsFile(), chosen.getFullPathName());
+    EXPECT_EQ (presetSettingsFileToReadFor (presetCompanyName, presetProductName), home.legacySettingsFile());
+
+    {
+        BrackwaterAudioProcessor processor;
+        EXPECT_EQ (processor.presetLibrary.getPresetFolder(), chosen);
+        EXPECT_EQ (processor.presetLibrary.getPresetNames(), juce::StringArray ({ "Mine" }));
+    }
+
+    EXPECT_EQ (storedPresetPath (home.settingsFile()), chosen.getFullPathName());
+    EXPECT_FALSE (home.legacySettingsFile().getParentDirectory().exists());
+    EXPECT_EQ (presetSettingsFileToReadFor (presetCompanyName, presetProductName), home.settingsFile());
+
+    // From then on the new place is the one read and written.
+    BrackwaterAudioProcessor next;
+    EXPECT_EQ (next.presetLibrary.getPresetFolder(), chosen);
+    ASSERT_TRUE (next.presetLibrary.setPresetFolder (folder));
+    EXPECT_EQ (storedPresetPath (home.settingsFile()), folder.getFullPathName());
+    EXPECT_FALSE (home.legacySettingsFile().exists());
+}
+
+TEST_F (PresetLibraryTest, OldSettingsNeverOverrideNewOnesNorTakeOtherFilesWithThem)
+{
+    const auto oldChoice = home.getHome().getChildFile ("old choice");
+    const auto newChoice = home.getHome().getChildFile ("new choice");
+    ASSERT_TRUE (oldChoice.createDirectory());
+    ASSERT_TRUE (newChoice.createDirectory());
+
+    // Both places hold a file: the new one is in force, the old one is left alone.
+    storePresetPath (home.legacySettingsFile(), oldChoice.getFullPathName());
+    storePresetPath (home.settingsFile(), newChoice.getFullPathName());
+    {
+        BrackwaterAudioProcessor processor;
+        EXPECT_EQ (processor.presetLibrary.getPresetFolder(), newChoice);
+    }
+    EXPECT_EQ (storedPresetPath (home.legacySettingsFile()), oldChoice.getFullPathName());
+    EXPECT_EQ (presetSettingsFileToReadFor (presetCompanyName, presetProductName), home.settingsFile());
+
+    // The old folder holds something else as well: the settings move, the folder stays.
+    ASSERT_TRUE (home.settingsFile().deleteFile());
+    const auto otherFile = home.legacySettingsFile().getSiblingFile ("Another Product.settings");
+    ASSERT_TRUE (otherFile.replaceWithText ("kept"));
+    {
+        BrackwaterAudioProcessor processor;
+        EXPECT_EQ (processor.presetLibrary.getPresetFolder(), oldChoice);
+    }
+    EXPECT_FALSE (home.legacySettingsFile().exists());
+    EXPECT_EQ (otherFile.loadFileAsString(), "kept");
+    EXPECT_EQ (storedPresetPath (home.settingsFile()), oldChoice.getFullPathName());
+}
+
+TEST_F (PresetLibraryTest, ADamagedOldSettingsFileIsSetAsideWhereItLies)
+{
+    ASSERT_TRUE (home.legacySettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.legacySettingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"presetPath\" val=\"/x\""));
+
+    BrackwaterAudioProcessor processor;
+    EXPECT_EQ (processor.presetLibrary.getPresetFolder(), folder);
+    EXPECT_FALSE (home.settingsFile().exists());
+    EXPECT_TRUE (home.legacySettingsFile().getSiblingFile ("Brackwater.settings.damaged").existsAsFile());
+}
+
+//==============================================================================
+// After a restart the host (or the standalone program) restores a state that names the preset
+// last loaded; the arrows step from that preset's place in the folder, not from the top.
+TEST_F (PresetLibraryTest, ArrowsStepFromTheRestoredPreset)
+{
+    writePresetsWithFeedback ({ { "A", "0.1" }, { "B", "0.2" }, { "C", "0.3" }, { "D", "0.4" } });
+
+    juce::MemoryBlock savedWithC;
+    {
+        BrackwaterAudioProcessor before;
+        ASSERT_TRUE (before.presetLibrary.loadPreset (2));
+        ASSERT_EQ (before.presetLibrary.getCurrentPresetName(), "C");
+        savedWithC = stateOf (before);
+    }
+
+    struct Case
+    {
+        bool forwards;
+        const char* expected;
+    };
+
+    for (const auto& c : { Case { true, "D" }, Case { false, "B" } })
+    {
+        SCOPED_TRACE (c.expected);
+        BrackwaterAudioProcessor restarted;
+        restore (restarted, savedWithC);
+        auto& library = restarted.presetLibrary;
+        EXPECT_EQ (library.getCurrentPresetName(), "C");
+
+        ASSERT_TRUE (c.forwards ? library.loadNextPreset() : library.loadPreviousPreset());
+        EXPECT_EQ (library.getCurrentPresetName(), c.expected);
+    }
+
+    // The editor reads the position when it opens, before any step.
+    BrackwaterAudioProcessor restarted;
+    restore (restarted, savedWithC);
+    restarted.presetLibrary.refreshPresetList();
+    EXPECT_EQ (restarted.presetLibrary.getCurrentIndex(), 2);
+}
+
+// A factory preset chosen from the menu whose copy lies in the folder is a place in the folder
+// too; once the arrows have moved, the position is theirs again, and a failed step still moves past
+// the file it tried.
+TEST_F (PresetLibraryTest, ArrowsStepFromAFactoryPresetsCopyInTheFolder)
+{
+    const auto factoryName = FactoryPresetList::names()[1];
+    writePresetsWithFeedback ({ { "0 First", "0.1" } });
+    writePreset (factoryName + ".bw", presetWithFeedback ("0.6"));
+    writePreset ("zz Broken.bw", "not a preset");
+    writePresetsWithFeedback ({ { "zzz Last", "0.7" } });
+
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+    ASSERT_TRUE (FactoryPresetList::load (factoryName, processor.apvts, library));
+    EXPECT_FALSE (library.loadNextPreset());
+    EXPECT_EQ (library.getCurrentPresetName(), factoryName);
+    ASSERT_TRUE (library.loadNextPreset());
+    EXPECT_EQ (library.getCurrentPresetName(), "zzz Last");
+}
+
+//==============================================================================
+// The menu lists the factory presets from inside the plug-in, then the user's folder; the copies
+// of the factory presets that a new folder receives would otherwise show twice.
+TEST (PresetMenuListing, LeavesOutUnchangedCopiesOfFactoryPresets)
+{
+    StateTestSupport::ScopedFreshHome home;
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+    const auto factory = FactoryPresetList::names();
+    ASSERT_EQ (library.getPresetNames(), factory);
+    EXPECT_EQ (FactoryPresetList::userPresetNames (library), juce::StringArray());
+
+    // The user saves over one copy, copies another under a name of their own and saves one of
+    // their own: all three are the user's, each listed once.
+    const auto folder = library.getPresetFolder();
+    const auto edited = factory[2];
+    const auto copied = folder.getChildFile (factory[3] + ".bw");
+    ASSERT_TRUE (folder.getChildFile (edited + ".bw").appendText (" "));
+    ASSERT_TRUE (copied.copyFileTo (folder.getChildFile ("My Copy.bw")));
+    ASSERT_TRUE (library.savePreset ("Zed"));
+    library.refreshPresetList();
+
+    const auto user = FactoryPresetList::userPresetNames (library);
+    EXPECT_EQ (user, juce::StringArray (edited, "My Copy", "Zed"));
 }

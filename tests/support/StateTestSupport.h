@@ -188,7 +188,10 @@ namespace StateTestSupport
 
         // Where the plug-in keeps its presets and its settings file when nothing else is chosen.
         juce::File defaultPresetFolder() const { return home.getChildFile (".config/Fernhollow/Brackwater/Presets"); }
-        juce::File settingsFile() const { return home.getChildFile ("Fernhollow/Brackwater.settings"); }
+        juce::File settingsFile() const { return home.getChildFile ("xdg_config_home/Fernhollow/Brackwater.settings"); }
+
+        // Where versions before the XDG configuration folder kept the settings file.
+        juce::File legacySettingsFile() const { return home.getChildFile ("Fernhollow/Brackwater.settings"); }
 
     private:
         static inline const std::array<const char*, 5> variables {
