@@ -4,16 +4,18 @@
 
 namespace
 {
+    // notFound: what to say when the format finds no plug-in there.
     std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
                                                             const juce::String& fileOrIdentifier,
                                                             const juce::String& where,
+                                                            const juce::String& notFound,
                                                             double sampleRate, int blockSize)
     {
         juce::OwnedArray<juce::PluginDescription> descriptions;
         format.findAllTypesForFile (descriptions, fileOrIdentifier);
 
         if (descriptions.isEmpty())
-            throw HostError (where + " is not a loadable " + format.getName() + " plug-in");
+            throw HostError (notFound);
 
         juce::String error;
         auto plugin = format.createInstanceFromDescription (*descriptions.getFirst(), sampleRate, blockSize, error);
@@ -39,7 +41,8 @@ namespace PluginLoader
     {
         throwUnlessExists (module);
         juce::VST3PluginFormat format;
-        return instantiate (format, module.getFullPathName(), module.getFullPathName(), sampleRate, blockSize);
+        const auto path = module.getFullPathName();
+        return instantiate (format, path, path, path + " is not a loadable VST3 module", sampleRate, blockSize);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
@@ -48,7 +51,8 @@ namespace PluginLoader
         throwUnlessExists (bundle);
         juce::LV2PluginFormat format;
         format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-        return instantiate (format, uri, bundle.getFullPathName(), sampleRate, blockSize);
+        const auto path = bundle.getFullPathName();
+        return instantiate (format, uri, path, path + " holds no LV2 plug-in " + uri, sampleRate, blockSize);
     }
 
     juce::Array<juce::File> standardVst3Folders()
