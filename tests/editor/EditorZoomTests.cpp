@@ -64,7 +64,8 @@ TEST_F (EditorZoomTest, EveryMenuSizeGivesTheScaledWindow)
 
         // The layout stays at the design size; only the drawing is scaled.
         EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBounds(), Bounds (49, 209, 72, 76));
-        EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBoundsInParent(),
+        auto& feedbackKnob = Access::knob (e, ParameterIds::feedback);
+        EXPECT_EQ (e.getLocalArea (&feedbackKnob, feedbackKnob.getLocalBounds()),
                    Bounds (49, 209, 72, 76).toFloat().transformedBy (juce::AffineTransform::scale ((float) window.getWidth() / 1080.0f, (float) window.getHeight() / 322.0f)).getSmallestIntegerContainer());
     }
 }
