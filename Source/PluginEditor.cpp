@@ -3,6 +3,7 @@
 #include "editor/ContextMenu.h"
 #include "editor/EditorFrame.h"
 #include "editor/PresetMenu.h"
+#include "editor/WindowFit.h"
 #include "state/FactoryPresetList.h"
 #include "state/Parameters.h"
 
@@ -62,11 +63,16 @@ namespace
 BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
       processor (processorToEdit),
-      zoomConstrainer ([this] (float draggedZoom) { applyZoom (draggedZoom); },
+      zoomConstrainer ([this] (float draggedZoom) { followResizedZoom (draggedZoom); },
                        [this] { EditorZoom::store (processor.presetLibrary, zoom); }),
       tempoEntry (*processor.apvts.getParameter (ParameterIds::bpm), [this] { return isTempoEntryWanted(); })
 {
     processor.hostSettingsChanges.addChangeListener (this);
+
+    // Hosts may resize the window by its edges, at the design's proportions and within the
+    // zoom's range; the corner handle stays for hosts that do not.
+    setResizable (true, false);
+    setConstrainer (&zoomConstrainer);
 
     headerBar.onStep = [this] (bool forwards) { stepThroughPresets (forwards); };
     headerBar.onSave = [this] { openSaveDialog(); };
@@ -107,6 +113,8 @@ void BrackwaterAudioProcessorEditor::paint (juce::Graphics& g)
 
 void BrackwaterAudioProcessorEditor::resized()
 {
+    followHostSize();
+
     const auto layout = EditorZoom::layoutBounds (getLocalBounds(), zoom);
     const auto regions = EditorFrame::cut (layout);
 
@@ -227,12 +235,56 @@ void BrackwaterAudioProcessorEditor::setZoom (float newZoom)
 void BrackwaterAudioProcessorEditor::applyZoom (float newZoom)
 {
     zoom = EditorZoom::limited (newZoom);
+
+    // A window never grows beyond the screen it is on.
+    if (WindowFit::isOnScreen (*this))
+        zoom = juce::jmin (zoom, EditorZoom::largestFitting (WindowFit::roomForEditor (*this)));
+
     const auto window = EditorZoom::windowBounds (zoom);
 
     if (getLocalBounds() == window)
         resized();
     else
         setSize (window.getWidth(), window.getHeight());
+
+    WindowFit::keepOwnWindowInside (*this);
+}
+
+// The corner handle, a host's resize through the constrainer, or the standalone program's
+// window edge; a drag of the handle is remembered once, when it ends.
+void BrackwaterAudioProcessorEditor::followResizedZoom (float resizedZoom)
+{
+    applyZoom (resizedZoom);
+
+    if (! zoomConstrainer.isDragging())
+        EditorZoom::store (processor.presetLibrary, zoom);
+}
+
+// A host that resizes the window itself gives it a size at the design's proportions; the zoom
+// follows it and is remembered. A size off the proportions keeps the zoom and lays the window
+// out at that size.
+void BrackwaterAudioProcessorEditor::followHostSize()
+{
+    if (getLocalBounds() == EditorZoom::windowBounds (zoom))
+        return;
+
+    if (const auto hostZoom = EditorZoom::forWindow (getLocalBounds()))
+    {
+        zoom = *hostZoom;
+        EditorZoom::store (processor.presetLibrary, zoom);
+    }
+}
+
+// Once the window is on a screen, it must fit that screen.
+void BrackwaterAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (WindowFit::isOnScreen (*this))
+        applyZoom (zoom);
+}
+
+bool BrackwaterAudioProcessorEditor::zoomFitsTheScreen (float candidate) const
+{
+    return ! WindowFit::isOnScreen (*this) || EditorZoom::largestFitting (WindowFit::roomForEditor (*this)) >= candidate - 0.0005f;
 }
 
 bool BrackwaterAudioProcessorEditor::isTempoEntryWanted() const
@@ -285,7 +337,7 @@ void BrackwaterAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
     // Only the window's own background: a host may offer its menu on the knobs.
     if (event.eventComponent == this && event.mods.isPopupMenu())
-        showMenu (createBackgroundMenu(), juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 }));
+        showMenu (createBackgroundMenu(), juce::PopupMenu::Options().withTargetComponent (&knobPanels).withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 }));
 }
 
 bool BrackwaterAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -310,6 +362,7 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createBackgroundMenu()
     state.canUndo = history.canUndo();
     state.canRedo = history.canRedo();
     state.tempoWanted = isTempoEntryWanted();
+    state.zoomFits = [this] (float candidate) { return zoomFitsTheScreen (candidate); };
 
     ContextMenu::Actions actions;
     actions.setZoom = [window = juce::Component::SafePointer<Editor> (this)] (float step) {
@@ -339,7 +392,7 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
     const auto window = juce::Component::SafePointer<Editor> (this);
 
     return PresetMenu::create (
-        contents,
+        contents, presetMenuRows(),
         [window] (const juce::String& name) {
             if (window != nullptr)
                 window->performStep ([&e = *window, name] { FactoryPresetList::load (name, e.processor.apvts, e.processor.presetLibrary); });
@@ -348,6 +401,17 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
             if (window != nullptr)
                 window->loadUserPreset (name);
         });
+}
+
+// A column of the preset menu is at most as tall as the screen's user area, at the zoom the
+// menu is drawn at, less the room JUCE keeps around a menu and the menu's border.
+PresetMenu::Rows BrackwaterAudioProcessorEditor::presetMenuRows()
+{
+    constexpr int screenMargin = 24;
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (&headerBar.presetMenuAnchor());
+    const auto border = lookAndFeel.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options());
+    const auto available = (float) WindowFit::userArea (*this).getHeight() / juce::jmax (scale, 0.01f);
+    return PresetMenu::rowsFor (lookAndFeel, (int) available - screenMargin - 2 * border);
 }
 
 void BrackwaterAudioProcessorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)

@@ -5,6 +5,7 @@
 #include "editor/EditorZoom.h"
 #include "editor/HeaderBar.h"
 #include "editor/KnobPanels.h"
+#include "editor/PresetMenu.h"
 #include "editor/ProceduralDarkLookAndFeel.h"
 #include "editor/TempoEntry.h"
 #include "editor/ZoomCorner.h"
@@ -40,6 +41,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void applyZoom (float newZoom);
+    void followResizedZoom (float resizedZoom);
+    void followHostSize();
+    void parentHierarchyChanged() override;
+    bool zoomFitsTheScreen (float candidate) const;
 
     bool isTempoEntryWanted() const;
 
@@ -53,6 +58,7 @@ private:
 
     juce::PopupMenu createBackgroundMenu();
     juce::PopupMenu createPresetMenu();
+    PresetMenu::Rows presetMenuRows();
     void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
 
     void refreshPresetBar();

@@ -45,7 +45,7 @@ TEST_F (EditorLayout, EveryControlHasItsPlaceAtTheWindowSize)
 {
     auto& e = openEditor();
     ASSERT_EQ (e.getLocalBounds(), Bounds (0, 0, 1080, 322));
-    EXPECT_FALSE (e.isResizable());
+    EXPECT_TRUE (e.isResizable());
 
     for (const auto& knob : columnKnobs)
     {

@@ -46,7 +46,7 @@ TEST (EditorPresetMenuContents, ListsFactoryThenUserAndTicksTheCurrentOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (describe (PresetMenu::create (c.contents, {}, {})), c.expected);
+        EXPECT_EQ (describe (PresetMenu::create (c.contents, {}, {}, {})), c.expected);
     }
 }
 
@@ -54,7 +54,7 @@ TEST (EditorPresetMenuContents, EachPartLoadsThroughItsOwnLoader)
 {
     juce::StringArray loaded;
     const auto menu = PresetMenu::create (
-        { { "Dub Echo" }, { "Dub Echo", "Mine" }, {} },
+        { { "Dub Echo" }, { "Dub Echo", "Mine" }, {} }, {},
         [&] (const juce::String& name) { loaded.add ("factory " + name); },
         [&] (const juce::String& name) { loaded.add ("user " + name); });
 
@@ -108,4 +108,33 @@ TEST (EditorContextMenu, EnablesWhatTheStateAllowsAndRunsEachAction)
 
     for (const auto* text : { "Redo", "Type Tempo...", "Tap Tempo" })
         EXPECT_TRUE (menuItemEnabled (withTempo, text)) << text;
+}
+
+// A part longer than a column goes on in the next one, and the user's part always starts a
+// column of its own, so the menu is never taller than a column.
+TEST (EditorPresetMenuContents, BreaksIntoColumnsNoTallerThanAsked)
+{
+    juce::StringArray user;
+
+    for (auto i = 1; i <= 9; ++i)
+        user.add ("User " + juce::String (i));
+
+    PresetMenu::Rows rows;
+    rows.itemHeight = 20;
+    rows.headerHeight = 30;
+    rows.columnHeight = 30 + 4 * 20;
+
+    const auto menu = PresetMenu::create ({ { "F1", "F2", "F3" }, user, {} }, rows, {}, {});
+    juce::StringArray columns { "" };
+
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+    {
+        const auto& item = items.getItem();
+        columns.set (columns.size() - 1, (columns[columns.size() - 1] + " " + item.text).trim());
+
+        if (item.shouldBreakAfter)
+            columns.add ({});
+    }
+
+    EXPECT_EQ (columns, juce::StringArray ({ "Factory F1 F2 F3", "User User 1 User 2 User 3 User 4", "User 5 User 6 User 7 User 8 User 9" }));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace juce
 {
     // JUCE's own message-loop step, which the test executable uses to deliver the messages
@@ -122,6 +124,36 @@ private:
 namespace EditorTestSupport
 {
     using Access = EditorTestAccess;
+
+    // The tests' X server has no window manager, so the atoms one registers (WM_PROTOCOLS and
+    // the like) do not exist. JUCE, outside an application of its own, then sends requests that
+    // name no atom, and the X library ends the process over them. A test program that puts real
+    // windows or menus on the screen registers the atoms before JUCE first looks them up, from
+    // a static initialiser. The connection stays open: an X server that loses its last client
+    // starts afresh and forgets its atoms.
+    inline bool registerWindowManagerAtoms()
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (x11 == nullptr)
+            return false;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+
+        auto* openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        auto* internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        auto* display = openDisplay != nullptr && internAtom != nullptr ? openDisplay (nullptr) : nullptr;
+
+        if (display == nullptr)
+            return false;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            internAtom (display, name, 0);
+
+        return true;
+    }
 
     // The twelve knobs that are bound to one parameter for good, in the editor's order.
     inline const std::array<const char*, 12> fixedKnobIds {
