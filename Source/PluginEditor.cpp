@@ -275,11 +275,14 @@ void BrackwaterAudioProcessorEditor::followHostSize()
     }
 }
 
-// Once the window is on a screen, it must fit that screen.
+// Once the window is on a screen, it must fit that screen. A window is put on the screen
+// before it has its size and place around the editor, so the fit waits for that.
 void BrackwaterAudioProcessorEditor::parentHierarchyChanged()
 {
-    if (WindowFit::isOnScreen (*this))
-        applyZoom (zoom);
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<Editor> (this)] {
+        if (window != nullptr && WindowFit::isOnScreen (*window))
+            window->applyZoom (window->zoom);
+    });
 }
 
 bool BrackwaterAudioProcessorEditor::zoomFitsTheScreen (float candidate) const
