@@ -287,7 +287,7 @@ void BrackwaterAudioProcessorEditor::parentHierarchyChanged()
 
 bool BrackwaterAudioProcessorEditor::zoomFitsTheScreen (float candidate) const
 {
-    return ! WindowFit::isOnScreen (*this) || EditorZoom::largestFitting (WindowFit::roomForEditor (*this)) >= candidate - 0.0005f;
+    return ! WindowFit::isOnScreen (*this) || EditorZoom::fitsInto (candidate, WindowFit::roomForEditor (*this));
 }
 
 bool BrackwaterAudioProcessorEditor::isTempoEntryWanted() const

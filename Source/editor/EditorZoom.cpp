@@ -42,6 +42,12 @@ std::optional<float> EditorZoom::forWindow (juce::Rectangle<int> window)
     return zoom;
 }
 
+bool EditorZoom::fitsInto (float zoom, juce::Rectangle<int> room)
+{
+    const auto window = windowBounds (zoom);
+    return window.getWidth() <= room.getWidth() && window.getHeight() <= room.getHeight();
+}
+
 float EditorZoom::largestFitting (juce::Rectangle<int> room)
 {
     const auto widthZoom = (float) room.getWidth() / (float) designWidth;
@@ -50,7 +56,7 @@ float EditorZoom::largestFitting (juce::Rectangle<int> room)
     // In thousandths, downwards, until the rounded window fits.
     auto zoom = limited (std::floor (juce::jmin (widthZoom, heightZoom) * 1000.0f) / 1000.0f);
 
-    while (zoom > smallest && (windowBounds (zoom).getWidth() > room.getWidth() || windowBounds (zoom).getHeight() > room.getHeight()))
+    while (zoom > smallest && ! fitsInto (zoom, room))
         zoom = limited (zoom - 0.001f);
 
     return zoom;

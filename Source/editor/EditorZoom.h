@@ -35,6 +35,9 @@ namespace EditorZoom
     // off the design's proportions or outside the range.
     std::optional<float> forWindow (juce::Rectangle<int> window);
 
+    // Whether the window at a zoom fits into the room.
+    bool fitsInto (float zoom, juce::Rectangle<int> room);
+
     // The largest zoom whose window fits into the room; the smallest zoom when none does.
     float largestFitting (juce::Rectangle<int> room);
 

@@ -82,10 +82,13 @@ TEST_F (EditorOnScreen, TheWindowStaysInsideTheDisplaysUserAreaAtEveryZoom)
         EXPECT_TRUE (area.contains (w.getBounds())) << w.getBounds().toString() << " in " << area.toString();
         EXPECT_EQ (w.getBounds(), frame.addedTo (e.getBounds() + w.getPosition()));
 
-        // The zoom asked for when the window fits at it, else the largest one that fits.
+        // The zoom asked for when the window fits at it, else the largest one that fits; the
+        // menu offers only the sizes that fit.
         const auto wanted = frame.addedTo (EditorZoom::windowBounds (zoom));
+        const auto fits = wanted.getWidth() <= area.getWidth() && wanted.getHeight() <= area.getHeight();
+        EXPECT_EQ (menuItemEnabled (Access::backgroundMenu (e), juce::String (juce::roundToInt (zoom * 100.0f)) + " %"), fits);
 
-        if (wanted.getWidth() <= area.getWidth() && wanted.getHeight() <= area.getHeight())
+        if (fits)
         {
             EXPECT_FLOAT_EQ (e.getZoom(), zoom);
         }
