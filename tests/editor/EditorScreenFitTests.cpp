@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "editor/PresetMenu.h"
 #include "editor/WindowFit.h"
 
 using namespace EditorTestSupport;
@@ -20,6 +21,23 @@ namespace
                 return component;
 
         return nullptr;
+    }
+
+    // The tallest column of a menu as its own column breaks make it, in the menu's units.
+    int tallestColumn (const juce::PopupMenu& menu, const PresetMenu::Rows& rows)
+    {
+        auto column = 0, tallest = 0;
+
+        for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        {
+            column += items.getItem().isSectionHeader ? rows.headerHeight : rows.itemHeight;
+            tallest = juce::jmax (tallest, column);
+
+            if (items.getItem().shouldBreakAfter)
+                column = 0;
+        }
+
+        return tallest;
     }
 
     void closeMenus()
@@ -126,6 +144,11 @@ TEST_F (EditorOnScreen, BothMenusScaleWithTheZoomAndFitTheScreen)
     {
         e.setZoom (zoom);
         ASSERT_FLOAT_EQ (e.getZoom(), zoom);
+
+        // The preset menu's own columns fit the screen, whatever JUCE's layout would make of a
+        // menu too tall for it: one column of both parts was 1108 px tall at 200 %.
+        const auto rows = PresetMenu::rowsFor (Access::lookAndFeel (e), 0);
+        EXPECT_LE ((float) tallestColumn (Access::presetMenu (e), rows) * zoom, (float) WindowFit::userArea (e).getHeight()) << zoom;
 
         const std::vector<std::pair<const char*, std::function<void()>>> menus {
             { "preset menu", [&] { Access::headerBar (e).onPresetMenu(); } },
