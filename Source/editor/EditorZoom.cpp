@@ -31,6 +31,37 @@ float EditorZoom::forWidth (int width)
     return limited ((float) width / (float) designWidth);
 }
 
+std::optional<float> EditorZoom::forWindow (juce::Rectangle<int> window)
+{
+    const auto zoom = forWidth (window.getWidth());
+    const auto exact = windowBounds (zoom);
+
+    if (std::abs (exact.getWidth() - window.getWidth()) > 1 || std::abs (exact.getHeight() - window.getHeight()) > 1)
+        return std::nullopt;
+
+    return zoom;
+}
+
+bool EditorZoom::fitsInto (float zoom, juce::Rectangle<int> room)
+{
+    const auto window = windowBounds (zoom);
+    return window.getWidth() <= room.getWidth() && window.getHeight() <= room.getHeight();
+}
+
+float EditorZoom::largestFitting (juce::Rectangle<int> room)
+{
+    const auto widthZoom = (float) room.getWidth() / (float) designWidth;
+    const auto heightZoom = (float) room.getHeight() / (float) designHeight;
+
+    // In thousandths, downwards, until the rounded window fits.
+    auto zoom = limited (std::floor (juce::jmin (widthZoom, heightZoom) * 1000.0f) / 1000.0f);
+
+    while (zoom > smallest && ! fitsInto (zoom, room))
+        zoom = limited (zoom - 0.001f);
+
+    return zoom;
+}
+
 juce::Rectangle<int> EditorZoom::layoutBounds (juce::Rectangle<int> window, float zoom)
 {
     // Rounding the window's size can leave its height a fraction of a pixel off the zoom;
@@ -81,7 +112,13 @@ void EditorZoom::Constrainer::applyBoundsToComponent (juce::Component&, juce::Re
     onZoomDragged (forWidth (bounds.getWidth()));
 }
 
+void EditorZoom::Constrainer::resizeStart()
+{
+    dragging = true;
+}
+
 void EditorZoom::Constrainer::resizeEnd()
 {
+    dragging = false;
     onDragEnded();
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // How large the window is drawn. The layout is worked out at the design size and every
 // control is scaled from there, so the picture is the same at every size, only sharper or
@@ -30,6 +31,16 @@ namespace EditorZoom
     // The zoom a window of this width is drawn at, for the corner handle.
     float forWidth (int width);
 
+    // The zoom whose window has this size, to within a pixel of rounding; none for a size
+    // off the design's proportions or outside the range.
+    std::optional<float> forWindow (juce::Rectangle<int> window);
+
+    // Whether the window at a zoom fits into the room.
+    bool fitsInto (float zoom, juce::Rectangle<int> room);
+
+    // The largest zoom whose window fits into the room; the smallest zoom when none does.
+    float largestFitting (juce::Rectangle<int> room);
+
     // The area the layout is worked out in for a window of this size: the design size when
     // the window has the zoom's own size, else the window's size taken back by the zoom.
     juce::Rectangle<int> layoutBounds (juce::Rectangle<int> window, float zoom);
@@ -41,8 +52,8 @@ namespace EditorZoom
     float stored (const PresetLibrary& library);
     void store (PresetLibrary& library, float zoom);
 
-    // Keeps a window dragged by its corner at the design's proportions and within the
-    // zoom's range, and reports the zoom that the dragged size stands for instead of
+    // Keeps a window resized by its corner, or by a host, at the design's proportions and
+    // within the zoom's range, and reports the zoom that the size stands for instead of
     // resizing the window itself.
     class Constrainer : public juce::ComponentBoundsConstrainer
     {
@@ -50,10 +61,15 @@ namespace EditorZoom
         Constrainer (std::function<void (float)> zoomDragged, std::function<void()> dragEnded);
 
         void applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds) override;
+        void resizeStart() override;
         void resizeEnd() override;
+
+        // Between the press and the release of the corner handle.
+        bool isDragging() const noexcept { return dragging; }
 
     private:
         std::function<void (float)> onZoomDragged;
         std::function<void()> onDragEnded;
+        bool dragging = false;
     };
 }

@@ -23,8 +23,8 @@ protected:
 TEST_F (EditorComparison, TheSwitchSitsInTheHeadersFreeSpace)
 {
     auto& e = openEditor();
-    const auto a = Access::setButton (e, Set::a).getBounds();
-    const auto b = Access::setButton (e, Set::b).getBounds();
+    const auto a = Access::boundsInLayout (e, Access::setButton (e, Set::a));
+    const auto b = Access::boundsInLayout (e, Access::setButton (e, Set::b));
 
     EXPECT_EQ (a, Bounds (932, 21, 20, 22));
     EXPECT_EQ (b, Bounds (954, 21, 20, 22));
@@ -34,8 +34,8 @@ TEST_F (EditorComparison, TheSwitchSitsInTheHeadersFreeSpace)
     for (auto* other : std::initializer_list<juce::Component*> { &Access::savePresetButton (e), &Access::nextPresetButton (e),
                                                                  &Access::presetNameLabel (e) })
     {
-        EXPECT_FALSE (other->getBounds().intersects (a));
-        EXPECT_FALSE (other->getBounds().intersects (b));
+        EXPECT_FALSE (Access::boundsInLayout (e, *other).intersects (a));
+        EXPECT_FALSE (Access::boundsInLayout (e, *other).intersects (b));
     }
 
     EXPECT_TRUE (shows (Set::a));

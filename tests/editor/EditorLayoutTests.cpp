@@ -45,7 +45,7 @@ TEST_F (EditorLayout, EveryControlHasItsPlaceAtTheWindowSize)
 {
     auto& e = openEditor();
     ASSERT_EQ (e.getLocalBounds(), Bounds (0, 0, 1080, 322));
-    EXPECT_FALSE (e.isResizable());
+    EXPECT_TRUE (e.isResizable());
 
     for (const auto& knob : columnKnobs)
     {
@@ -58,11 +58,11 @@ TEST_F (EditorLayout, EveryControlHasItsPlaceAtTheWindowSize)
     EXPECT_EQ (Access::label (e, ParameterIds::dryWet).getBounds(), Bounds (946, 131, 124, 14));
     EXPECT_EQ (Access::knob (e, ParameterIds::dryWet).getBounds(), Bounds (962, 145, 92, 101));
 
-    EXPECT_EQ (Access::prevPresetButton (e).getBounds(), Bounds (450, 21, 26, 22));
-    EXPECT_EQ (Access::presetNameLabel (e).getBounds(), Bounds (480, 12, 120, 40));
-    EXPECT_EQ (Access::nextPresetButton (e).getBounds(), Bounds (604, 21, 26, 22));
-    EXPECT_EQ (Access::savePresetButton (e).getBounds(), Bounds (982, 21, 52, 22));
-    EXPECT_EQ (Access::presetFolderButton (e).getBounds(), Bounds (1042, 21, 30, 22));
+    EXPECT_EQ (Access::boundsInLayout (e, Access::prevPresetButton (e)), Bounds (450, 21, 26, 22));
+    EXPECT_EQ (Access::boundsInLayout (e, Access::presetNameLabel (e)), Bounds (480, 12, 120, 40));
+    EXPECT_EQ (Access::boundsInLayout (e, Access::nextPresetButton (e)), Bounds (604, 21, 26, 22));
+    EXPECT_EQ (Access::boundsInLayout (e, Access::savePresetButton (e)), Bounds (982, 21, 52, 22));
+    EXPECT_EQ (Access::boundsInLayout (e, Access::presetFolderButton (e)), Bounds (1042, 21, 30, 22));
     EXPECT_EQ (Access::syncButton (e).getBounds(), Bounds (119, 128, 18, 18));
 }
 
@@ -74,7 +74,8 @@ TEST_F (EditorLayout, SyncToggleLiesAboveTheDelayKnobItOverlaps)
     auto& delayKnob = Access::delayTimeKnob (e);
 
     EXPECT_EQ (sync.getBounds().getIntersection (delayKnob.getBounds()).getWidth(), 2);
-    EXPECT_GT (e.getIndexOfChildComponent (&sync), e.getIndexOfChildComponent (&delayKnob));
+    ASSERT_EQ (sync.getParentComponent(), delayKnob.getParentComponent());
+    EXPECT_GT (sync.getParentComponent()->getIndexOfChildComponent (&sync), delayKnob.getParentComponent()->getIndexOfChildComponent (&delayKnob));
     EXPECT_EQ (e.getComponentAt (120, 137), &sync);
 }
 

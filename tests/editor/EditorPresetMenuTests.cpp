@@ -76,7 +76,7 @@ TEST_F (EditorPresetMenu, ListsTheFactoryPresetsThenTheUsersWithTheCurrentTicked
     auto& e = openEditor();
     juce::StringArray expected { "[Factory]" };
     expected.addArray (factory);
-    expected.addArray ({ "[User]", "No presets in the folder" });
+    expected.addArray ({ "[User]", "No presets of your own yet" });
     EXPECT_EQ (describe (Access::presetMenu (e)), expected);
 
     savePreset ("Mine", 0.3f);
@@ -86,6 +86,24 @@ TEST_F (EditorPresetMenu, ListsTheFactoryPresetsThenTheUsersWithTheCurrentTicked
     expected = { "[Factory]" };
     expected.addArray (factory);
     expected.addArray ({ "[User]", "Also Mine", "*Mine" });
+    EXPECT_EQ (describe (Access::presetMenu (e)), expected);
+}
+
+// A new preset folder holds the plug-in's own copies of the factory presets; the menu lists
+// each of them once, among the factory presets, until the user changes one.
+TEST_F (EditorPresetMenu, ListsEachFactoryPresetOnceBesideItsUnchangedCopyInTheFolder)
+{
+    removeUserPresets();
+    const auto factory = filesInFactoryFolder();
+
+    for (const auto& name : factory)
+        ASSERT_TRUE (factoryPresetFolder.getChildFile (name + ".bw").copyFileTo (userFolder().getChildFile (name + ".bw")));
+
+    processor.presetLibrary.refreshPresetList();
+    auto& e = openEditor();
+    juce::StringArray expected { "[Factory]" };
+    expected.addArray (factory);
+    expected.addArray ({ "[User]", "No presets of your own yet" });
     EXPECT_EQ (describe (Access::presetMenu (e)), expected);
 }
 

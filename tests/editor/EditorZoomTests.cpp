@@ -64,7 +64,8 @@ TEST_F (EditorZoomTest, EveryMenuSizeGivesTheScaledWindow)
 
         // The layout stays at the design size; only the drawing is scaled.
         EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBounds(), Bounds (49, 209, 72, 76));
-        EXPECT_EQ (Access::knob (e, ParameterIds::feedback).getBoundsInParent(),
+        auto& feedbackKnob = Access::knob (e, ParameterIds::feedback);
+        EXPECT_EQ (e.getLocalArea (&feedbackKnob, feedbackKnob.getLocalBounds()),
                    Bounds (49, 209, 72, 76).toFloat().transformedBy (juce::AffineTransform::scale ((float) window.getWidth() / 1080.0f, (float) window.getHeight() / 322.0f)).getSmallestIntegerContainer());
     }
 }
@@ -259,4 +260,55 @@ TEST_F (EditorZoomTest, WritesTheDoubleSizePictureWhenAsked)
     }
 
     EXPECT_EQ (juce::ImageFileFormat::loadFrom (file).getBounds(), juce::Rectangle<int> (0, 0, 2160, 644));
+}
+
+// Hosts that let the user drag a plug-in window's edge (Ardour, Reaper, Bitwig) ask the editor
+// whether it may be resized and within which limits; it said no, so only the corner handle
+// and the menu could change its size.
+TEST_F (EditorZoomTest, HostsMayResizeTheWindowAtItsProportionsWithinTheZoomRange)
+{
+    auto& e = openEditor();
+    EXPECT_TRUE (e.isResizable());
+
+    auto* constrainer = e.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (Bounds (0, 0, constrainer->getMinimumWidth(), constrainer->getMinimumHeight()), EditorZoom::windowBounds (EditorZoom::smallest));
+    EXPECT_EQ (Bounds (0, 0, constrainer->getMaximumWidth(), constrainer->getMaximumHeight()), EditorZoom::windowBounds (EditorZoom::largest));
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 1080.0 / 322.0, 1.0e-9);
+
+    // A size the host proposes comes back at the design's proportions, within the range.
+    for (const auto& proposed : { Bounds (0, 0, 1500, 600), Bounds (0, 0, 5000, 1000), Bounds (0, 0, 300, 100) })
+    {
+        SCOPED_TRACE (proposed.toString());
+        auto checked = proposed;
+        constrainer->checkBounds (checked, e.getBounds(), {}, false, false, true, true);
+        EXPECT_NEAR ((double) checked.getWidth() / checked.getHeight(), 1080.0 / 322.0, 0.01);
+        EXPECT_GE (checked.getWidth(), 810);
+        EXPECT_LE (checked.getWidth(), 2160);
+    }
+
+    // The host then sets the size, and the zoom, the layout and the remembered zoom follow.
+    for (const auto& [size, zoom] : std::vector<std::pair<Bounds, float>> {
+             { { 0, 0, 1620, 483 }, 1.5f }, { { 0, 0, 810, 242 }, 0.75f }, { { 0, 0, 2160, 644 }, 2.0f }, { { 0, 0, 1500, 447 }, 1500.0f / 1080.0f } })
+    {
+        SCOPED_TRACE (size.toString());
+        e.setSize (size.getWidth(), size.getHeight());
+
+        EXPECT_NEAR (e.getZoom(), zoom, 1.0e-4f);
+        EXPECT_EQ (e.getLocalBounds(), size);
+        EXPECT_NEAR (EditorZoom::stored (processor.presetLibrary), zoom, 1.0e-3f);
+
+        auto& feedbackKnob = Access::knob (e, ParameterIds::feedback);
+        EXPECT_EQ (feedbackKnob.getBounds(), Bounds (49, 209, 72, 76));
+        const auto shown = e.getLocalArea (&feedbackKnob, feedbackKnob.getLocalBounds());
+        EXPECT_NEAR (shown.getX(), 49.0f * zoom, 1.5f);
+        EXPECT_NEAR (shown.getWidth(), 72.0f * zoom, 1.5f);
+        EXPECT_EQ (Access::zoomCorner (e).getBounds().getBottomRight(), size.getBottomRight());
+    }
+
+    // A wrapper that resizes through the constrainer lands on a zoom of the range as well.
+    e.setBoundsConstrained ({ 0, 0, 1404, 300 });
+    EXPECT_NEAR (e.getZoom(), 1.3f, 1.0e-3f);
+    EXPECT_EQ (e.getLocalBounds(), EditorZoom::windowBounds (1.3f));
+    EXPECT_NEAR (EditorZoom::stored (processor.presetLibrary), 1.3f, 1.0e-3f);
 }

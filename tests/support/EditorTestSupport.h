@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace juce
 {
     // JUCE's own message-loop step, which the test executable uses to deliver the messages
@@ -18,7 +20,7 @@ namespace juce
 struct EditorTestAccess
 {
     using Editor = BrackwaterAudioProcessorEditor;
-    using SliderAttachment = Editor::SliderAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     static juce::Slider& knob (Editor& editor, const juce::String& parameterId)
     {
@@ -35,20 +37,34 @@ struct EditorTestAccess
         return findKnob (editor, parameterId).attachment.get();
     }
 
-    static juce::Slider& delayTimeKnob (Editor& editor) { return editor.delayTimeKnob; }
-    static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.delayTimeAttachment.get(); }
-    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.subdivisionAttachment.get(); }
-    static bool lastSyncState (const Editor& editor) { return editor.lastSyncState; }
+    static KnobPanels& knobPanels (Editor& editor) { return editor.knobPanels; }
+    static HeaderBar& headerBar (Editor& editor) { return editor.headerBar; }
+    static EditorFooter& footer (Editor& editor) { return editor.footer; }
 
-    static juce::ToggleButton& syncButton (Editor& editor) { return editor.syncButton; }
-    static juce::TextButton& prevPresetButton (Editor& editor) { return editor.prevPresetButton; }
-    static juce::TextButton& nextPresetButton (Editor& editor) { return editor.nextPresetButton; }
-    static juce::TextButton& savePresetButton (Editor& editor) { return editor.savePresetButton; }
-    static juce::TextButton& presetFolderButton (Editor& editor) { return editor.presetFolderButton; }
-    static juce::Label& presetNameLabel (Editor& editor) { return editor.presetNameLabel; }
+    static juce::Slider& delayTimeKnob (Editor& editor) { return editor.knobPanels.delayTimeKnob; }
+    static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.knobPanels.delayTimeAttachment.get(); }
+    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.knobPanels.subdivisionAttachment.get(); }
+    static bool lastSyncState (const Editor& editor) { return editor.knobPanels.lastSyncState; }
+
+    static juce::ToggleButton& syncButton (Editor& editor) { return editor.knobPanels.syncButton; }
+    static juce::TextButton& prevPresetButton (Editor& editor) { return prevPresetButton (editor.headerBar); }
+    static juce::TextButton& nextPresetButton (Editor& editor) { return nextPresetButton (editor.headerBar); }
+    static juce::TextButton& savePresetButton (Editor& editor) { return savePresetButton (editor.headerBar); }
+    static juce::TextButton& presetFolderButton (Editor& editor) { return presetFolderButton (editor.headerBar); }
+    static juce::Label& presetNameLabel (Editor& editor) { return presetNameLabel (editor.headerBar); }
     static juce::LookAndFeel& lookAndFeel (Editor& editor) { return editor.lookAndFeel; }
 
-    static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.parameterChanged (id, value); }
+    static juce::TextButton& prevPresetButton (HeaderBar& bar) { return bar.prevPresetButton; }
+    static juce::TextButton& nextPresetButton (HeaderBar& bar) { return bar.nextPresetButton; }
+    static juce::TextButton& savePresetButton (HeaderBar& bar) { return bar.savePresetButton; }
+    static juce::TextButton& presetFolderButton (HeaderBar& bar) { return bar.presetFolderButton; }
+    static juce::Label& presetNameLabel (HeaderBar& bar) { return bar.presetNameLabel; }
+    static juce::ToggleButton& setButton (HeaderBar& bar, ABComparison::Set set)
+    {
+        return set == ABComparison::Set::a ? bar.setAButton : bar.setBButton;
+    }
+
+    static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.knobPanels.parameterChanged (id, value); }
     static void notifySyncChanged (Editor& editor, float value) { notifyParameterChanged (editor, ParameterIds::sync, value); }
 
     static juce::File proposedPresetFile (const Editor& editor) { return editor.proposedPresetFile(); }
@@ -65,13 +81,13 @@ struct EditorTestAccess
     static bool holdsSaveDialog (const Editor& editor) { return editor.saveChooser != nullptr; }
     static bool holdsFolderDialog (const Editor& editor) { return editor.folderChooser != nullptr; }
 
-    static const juce::Drawable* productLogo (const Editor& editor) { return editor.productLogo.get(); }
-    static const juce::Drawable* makerLogo (const Editor& editor) { return editor.makerLogo.get(); }
+    static const juce::Drawable* productLogo (const Editor& editor) { return editor.headerBar.productLogo.get(); }
+    static const juce::Drawable* makerLogo (const Editor& editor) { return editor.footer.makerLogo.get(); }
 
     static void dropLogos (Editor& editor)
     {
-        editor.productLogo.reset();
-        editor.makerLogo.reset();
+        editor.headerBar.productLogo.reset();
+        editor.footer.makerLogo.reset();
     }
 
     static TempoEntry& tempoEntry (Editor& editor) { return editor.tempoEntry; }
@@ -79,26 +95,65 @@ struct EditorTestAccess
     static juce::PopupMenu backgroundMenu (Editor& editor) { return editor.createBackgroundMenu(); }
     static juce::PopupMenu presetMenu (Editor& editor) { return editor.createPresetMenu(); }
 
-    static juce::ToggleButton& setButton (Editor& editor, ABComparison::Set set)
+    static juce::ToggleButton& setButton (Editor& editor, ABComparison::Set set) { return setButton (editor.headerBar, set); }
+
+    // Where a control of one of the window's parts lies in the window's layout, before the zoom
+    // scales it: the parts are laid out at the design size.
+    static juce::Rectangle<int> boundsInLayout (Editor& editor, const juce::Component& control)
     {
-        return set == ABComparison::Set::a ? editor.setAButton : editor.setBButton;
+        auto bounds = control.getBounds();
+
+        for (auto* parent = control.getParentComponent(); parent != nullptr && parent != &editor; parent = parent->getParentComponent())
+            bounds += parent->getPosition();
+
+        return bounds;
     }
 
 private:
-    static Editor::Knob& findKnob (Editor& editor, const juce::String& parameterId)
+    static KnobPanels::Knob& findKnob (Editor& editor, const juce::String& parameterId)
     {
-        for (size_t i = 0; i < Editor::knobSpecs.size(); ++i)
-            if (parameterId == Editor::knobSpecs[i].parameterId)
-                return editor.knobs[i];
+        for (size_t i = 0; i < KnobTable::knobs.size(); ++i)
+            if (parameterId == KnobTable::knobs[i].parameterId)
+                return editor.knobPanels.knobs[i];
 
         ADD_FAILURE() << "no knob for " << parameterId;
-        return editor.knobs.front();
+        return editor.knobPanels.knobs.front();
     }
 };
 
 namespace EditorTestSupport
 {
     using Access = EditorTestAccess;
+
+    // The tests' X server has no window manager, so the atoms one registers (WM_PROTOCOLS and
+    // the like) do not exist. JUCE, outside an application of its own, then sends requests that
+    // name no atom, and the X library ends the process over them. A test program that puts real
+    // windows or menus on the screen registers the atoms before JUCE first looks them up, from
+    // a static initialiser. The connection stays open: an X server that loses its last client
+    // starts afresh and forgets its atoms.
+    inline bool registerWindowManagerAtoms()
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (x11 == nullptr)
+            return false;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+
+        auto* openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        auto* internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        auto* display = openDisplay != nullptr && internAtom != nullptr ? openDisplay (nullptr) : nullptr;
+
+        if (display == nullptr)
+            return false;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            internAtom (display, name, 0);
+
+        return true;
+    }
 
     // The twelve knobs that are bound to one parameter for good, in the editor's order.
     inline const std::array<const char*, 12> fixedKnobIds {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "editor/ChromeButtons.h"
+#include "state/ABComparison.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The band across the top of the window: the product logo, the current preset's name (a click
+// on it opens the preset menu) between the arrows that step through the preset folder, the A/B
+// switch, SAVE and "...". It shows what it is told and reports clicks; the window decides what
+// they do. Clicks on the band itself go through to the window.
+class HeaderBar : public juce::Component
+{
+public:
+    HeaderBar();
+    ~HeaderBar() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    std::function<void (bool forwards)> onStep;
+    std::function<void()> onSave;
+    std::function<void()> onChooseFolder;
+    std::function<void()> onPresetMenu;
+    std::function<void (ABComparison::Set)> onSetChosen;
+
+    // The arrows are enabled only when there is a preset to step to.
+    void showPreset (const juce::String& name, bool canStep);
+
+    // A message in place of the name, until the next preset is shown.
+    void showNotice (const juce::String& text);
+
+    void showActiveSet (ABComparison::Set set);
+
+    // The preset menu opens below this.
+    juce::Component& presetMenuAnchor() noexcept { return presetNameLabel; }
+
+private:
+    friend struct EditorTestAccess;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    std::unique_ptr<juce::Drawable> productLogo;
+
+    ChromeTextButton setAButton;
+    ChromeTextButton setBButton;
+    ChromeActionButton prevPresetButton;
+    ChromeActionButton nextPresetButton;
+    ChromeActionButton savePresetButton;
+    ChromeActionButton presetFolderButton;
+    juce::Label presetNameLabel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
+};
