@@ -107,8 +107,11 @@ EditorZoom::Constrainer::Constrainer (std::function<void (float)> zoomDragged, s
     setFixedAspectRatio (designAspectRatio);
 }
 
-void EditorZoom::Constrainer::applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds)
+// The place is kept: JUCE's standalone window moves the editor this way, below its notice that
+// the input is muted.
+void EditorZoom::Constrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
 {
+    component.setTopLeftPosition (bounds.getPosition());
     onZoomDragged (forWidth (bounds.getWidth()));
 }
 

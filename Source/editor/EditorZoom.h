@@ -54,7 +54,7 @@ namespace EditorZoom
 
     // Keeps a window resized by its corner, or by a host, at the design's proportions and
     // within the zoom's range, and reports the zoom that the size stands for instead of
-    // resizing the window itself.
+    // resizing the window itself; a new place it takes as it is.
     class Constrainer : public juce::ComponentBoundsConstrainer
     {
     public:

@@ -265,6 +265,25 @@ TEST_F (EditorZoomTest, WritesTheDoubleSizePictureWhenAsked)
 // Hosts that let the user drag a plug-in window's edge (Ardour, Reaper, Bitwig) ask the editor
 // whether it may be resized and within which limits; it said no, so only the corner handle
 // and the menu could change its size.
+// JUCE's standalone window moves the editor below its notice that the input is muted by
+// setting the editor's bounds through its constrainer; the editor sat on under the notice,
+// its header hidden.
+TEST_F (EditorZoomTest, BoundsSetThroughTheConstrainerMoveTheEditorToTheirPlace)
+{
+    auto& e = openEditor();
+    juce::Component window;
+    window.setSize (2400, 800);
+    window.addAndMakeVisible (e);
+
+    e.setZoom (1.5f);
+    const auto below = e.getBounds().withPosition (0, 36);
+    e.setBoundsConstrained (below);
+
+    EXPECT_EQ (e.getBounds(), below);
+    EXPECT_NEAR (e.getZoom(), 1.5f, 1.0e-4f);
+    window.removeChildComponent (&e);
+}
+
 TEST_F (EditorZoomTest, HostsMayResizeTheWindowAtItsProportionsWithinTheZoomRange)
 {
     auto& e = openEditor();
