@@ -9,7 +9,7 @@ namespace
     using Bounds = juce::Rectangle<int>;
 
     // Before main, so before JUCE first talks to the X server.
-    const bool windowManagerAtomsRegistered = registerWindowManagerAtoms();
+    const WindowManagerAtoms windowManagerAtoms;
 
     // The popup menu window JUCE has on the screen, if any.
     juce::Component* openMenuWindow()
@@ -56,7 +56,7 @@ namespace
 class EditorOnScreen : public EditorTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (windowManagerAtomsRegistered); }
+    void SetUp() override { ASSERT_TRUE (windowManagerAtoms.registered()); }
 
     void TearDown() override
     {
