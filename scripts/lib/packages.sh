@@ -20,7 +20,7 @@ main_job_packages=(
     fonts-dejavu-core  # the font JUCE finds for the waveform picture's labels
 )
 
-# The spectrum picture of the README's "Sound" section (scripts/plot-spectrum.sh).
+# The spectrum picture of the README's "Sound" section (scripts/plot-grit-aliasing.sh).
 picture_packages=(
     gnuplot-nox  # draws the spectra of the sine through grit, before and after
 )

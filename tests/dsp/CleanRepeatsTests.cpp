@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
+#include "FrequencyAnalysis.h"
 #include "PluckedPhrase.h"
-#include "Spectrum.h"
 #include "StageTestSupport.h"
 #include "dsp/OversampledGrit.h"
 

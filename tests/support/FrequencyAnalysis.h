@@ -8,7 +8,7 @@
 // The magnitude spectrum of a stretch of signal, for measuring what a stage adds to a sine: a
 // Hann window over the stretch, zeros after it up to a power of two at least twice as long (so
 // that a peak falls close to a bin), and a plain radix-2 FFT in double precision. Standard C++
-// only, so that scripts/plot-spectrum.cpp draws with it too.
+// only, so that scripts/plot-grit-aliasing.cpp draws with it too.
 class Spectrum
 {
 public:

@@ -1,9 +1,9 @@
 // Renders one second and a half of a sine at -6 dBFS through the engine with grit on, one repeat
 // and only the wet signal at the output, and prints the spectrum of the last second (Hann
-// window, relative to the sine's peak) as "frequency level" lines for scripts/plot-spectrum.sh.
+// window, relative to the sine's peak) as "frequency level" lines for scripts/plot-grit-aliasing.sh.
 // Only the engine is compiled in, so the same file builds against the engine of any revision.
-//   plot-spectrum FREQUENCY_HZ SAMPLE_RATE GRIT
-#include "Spectrum.h"
+//   plot-grit-aliasing FREQUENCY_HZ SAMPLE_RATE GRIT
+#include "FrequencyAnalysis.h"
 #include "dsp/Engine.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ int main (int argc, char** argv)
 {
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: plot-spectrum FREQUENCY_HZ SAMPLE_RATE GRIT\n");
+        std::fprintf (stderr, "usage: plot-grit-aliasing FREQUENCY_HZ SAMPLE_RATE GRIT\n");
         return 2;
     }
 
