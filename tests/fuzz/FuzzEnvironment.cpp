@@ -13,6 +13,14 @@ namespace
     constexpr int blockSize = 128;
     constexpr int numChannels = 2;
 
+    // The preset fuzzer writes a file for every input: a home in memory keeps a disk that is
+    // still flushing a build's output from stalling an execution into a false hang.
+    juce::File homeParent()
+    {
+        const juce::File memoryBacked ("/dev/shm");
+        return memoryBacked.isDirectory() && memoryBacked.hasWriteAccess() ? memoryBacked : juce::File ("/tmp");
+    }
+
     struct Environment
     {
         Environment()
@@ -21,7 +29,7 @@ namespace
             processor.prepareToPlay (sampleRate, blockSize);
         }
 
-        juce::File home = makeThrowAwayHome ("fuzz");
+        juce::File home = makeThrowAwayHome ("fuzz", homeParent());
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         BrackwaterAudioProcessor processor;
         juce::AudioBuffer<float> block { numChannels, blockSize };

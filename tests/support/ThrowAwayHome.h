@@ -7,9 +7,9 @@
 // Points HOME and the XDG folders at a fresh temporary folder, so that nothing a test or a
 // fuzzing run writes (settings, presets) ever lands in the real user's folders. Call it
 // before JUCE or the plug-in looks up any special location.
-inline juce::File makeThrowAwayHome (const char* purpose)
+inline juce::File makeThrowAwayHome (const char* purpose, const juce::File& parent = juce::File ("/tmp"))
 {
-    auto pattern = "/tmp/brackwater-" + juce::String (purpose) + "-home-XXXXXX";
+    auto pattern = parent.getChildFile ("brackwater-" + juce::String (purpose) + "-home-XXXXXX").getFullPathName();
     juce::HeapBlock<char> path (pattern.getNumBytesAsUTF8() + 1, true);
     pattern.copyToUTF8 (path.get(), pattern.getNumBytesAsUTF8() + 1);
 
