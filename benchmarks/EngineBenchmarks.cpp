@@ -213,7 +213,7 @@ namespace
         });
     }
 
-    // At four times the rate, in runs of frames as the engine hands them on.
+    // At twice the rate, in runs of frames as the engine hands them on.
     void grit (benchmark::State& state)
     {
         constexpr int run = OversampledGrit::maximumFrames;
@@ -245,8 +245,8 @@ namespace
         int frame = 0;
 
         runStage (state, [&] (float l, float r) {
-            // Retuned as the engine retunes them: every fourth frame, to a moving cutoff.
-            if ((++frame & 3) == 0)
+            // Retuned as the engine retunes them, to a moving cutoff.
+            if (++frame % Engine::framesPerTuning == 0)
                 filters.tune (1000.0f + 4000.0f * std::abs (l), 35.0f);
 
             return filters.process (0, l).highPassed + filters.process (1, r).highPassed;

@@ -12,11 +12,6 @@ namespace
     const Parameters::Spec& delayTimeSpec = Parameters::table[P::delayTime];
     constexpr float maximumLoopGain = Parameters::table[P::feedback].maximum;
 
-    // How often the loop filters are retuned from the tone envelope. Against every frame, this
-    // costs the equivalence cases 10 to 20 dB of null depth, all still far below audibility (the
-    // tests print each case's depth); held for four frames they would lose 30 to 40 dB.
-    constexpr int framesPerTuning = 2;
-
     bool isUsableSampleRate (double rate)
     {
         return std::isfinite (rate) && rate > 0.0 && rate <= Engine::highestSampleRate;

@@ -26,6 +26,11 @@ public:
     // the engine unprepared, and audio passes through untouched.
     static constexpr double highestSampleRate = 768000.0;
 
+    // How often the loop filters are retuned from the tone envelope. Against every frame, this
+    // costs the equivalence cases 10 to 20 dB of null depth, all still far below audibility (the
+    // tests print each case's depth); held for four frames they would lose 30 to 40 dB.
+    static constexpr int framesPerTuning = 2;
+
     // Allocates the delay lines; the only call that may. The settings are where the smoothers
     // and filters start.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels, const EngineSettings& settings);
