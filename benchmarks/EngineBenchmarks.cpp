@@ -108,6 +108,24 @@ namespace
         return phrase;
     }
 
+    // As long as the phrase, white noise at -18 dBFS RMS in each channel, as the Ardour side by
+    // side plays it: almost every sample lies far from the one before, the case that costs grit's
+    // averaged curve the most, where the phrase mostly takes its short steps.
+    juce::AudioBuffer<float> whiteNoise()
+    {
+        const float peak = std::sqrt (3.0f) * juce::Decibels::decibelsToGain (-18.0f);
+        juce::AudioBuffer<float> noise (numChannels, phraseBlocks * blockSize);
+        juce::Random random (1);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int n = 0; n < noise.getNumSamples(); ++n)
+                noise.setSample (c, n, (random.nextFloat() * 2.0f - 1.0f) * peak);
+
+        return noise;
+    }
+
+    using SignalMaker = juce::AudioBuffer<float> (*)();
+
     //==============================================================================
     void setCounters (benchmark::State& state, double frames)
     {
@@ -115,11 +133,11 @@ namespace
         state.counters["realtime_factor"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
     }
 
-    // Feeds the phrase block after block, round and round, to whatever processes it in place.
+    // Feeds a signal block after block, round and round, to whatever processes it in place.
     template <typename ProcessBlock>
-    void runPhrase (benchmark::State& state, ProcessBlock&& process)
+    void runSignal (benchmark::State& state, SignalMaker makeSignal, ProcessBlock&& process)
     {
-        const auto phrase = musicalPhrase();
+        const auto phrase = makeSignal();
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         int block = 0;
 
@@ -137,16 +155,16 @@ namespace
         setCounters (state, (double) state.iterations() * blockSize);
     }
 
-    void engine (benchmark::State& state, const Settings& settings)
+    void engine (benchmark::State& state, const Settings& settings, SignalMaker makeSignal)
     {
         const auto values = engineSettings (settings);
         Engine path;
         path.prepare (sampleRate, blockSize, numChannels, values);
 
-        runPhrase (state, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer.getArrayOfWritePointers(), numChannels, blockSize, values); });
+        runSignal (state, makeSignal, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer.getArrayOfWritePointers(), numChannels, blockSize, values); });
     }
 
-    void reference (benchmark::State& state, const Settings& settings)
+    void reference (benchmark::State& state, const Settings& settings, SignalMaker makeSignal)
     {
         const auto values = engineSettings (settings);
         ReferenceSignalPath path;
@@ -156,7 +174,7 @@ namespace
 
         path.prepare (sampleRate, blockSize, numChannels);
 
-        runPhrase (state, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer); });
+        runSignal (state, makeSignal, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer); });
     }
 
     //==============================================================================
@@ -463,10 +481,14 @@ namespace
     };
 }
 
-BENCHMARK_CAPTURE (reference, default, Settings {})->Name ("Reference/default");
-BENCHMARK_CAPTURE (engine, default, Settings {})->Name ("Engine/default");
-BENCHMARK_CAPTURE (reference, everythingOn, everythingOnSettings)->Name ("Reference/everythingOn");
-BENCHMARK_CAPTURE (engine, everythingOn, everythingOnSettings)->Name ("Engine/everythingOn");
+BENCHMARK_CAPTURE (reference, default, Settings {}, musicalPhrase)->Name ("Reference/default");
+BENCHMARK_CAPTURE (engine, default, Settings {}, musicalPhrase)->Name ("Engine/default");
+BENCHMARK_CAPTURE (reference, everythingOn, everythingOnSettings, musicalPhrase)->Name ("Reference/everythingOn");
+BENCHMARK_CAPTURE (engine, everythingOn, everythingOnSettings, musicalPhrase)->Name ("Engine/everythingOn");
+BENCHMARK_CAPTURE (reference, defaultOnNoise, Settings {}, whiteNoise)->Name ("Reference/defaultOnNoise");
+BENCHMARK_CAPTURE (engine, defaultOnNoise, Settings {}, whiteNoise)->Name ("Engine/defaultOnNoise");
+BENCHMARK_CAPTURE (reference, everythingOnOnNoise, everythingOnSettings, whiteNoise)->Name ("Reference/everythingOnOnNoise");
+BENCHMARK_CAPTURE (engine, everythingOnOnNoise, everythingOnSettings, whiteNoise)->Name ("Engine/everythingOnOnNoise");
 
 // In the order the signal meets them.
 BENCHMARK (suppression)->Name ("Stage/1 suppression");

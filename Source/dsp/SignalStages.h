@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // The per-sample formulas of the delay's signal path, in single precision. The curves use
 // FastMath's approximations, whose bounds FastMath.h states.
@@ -112,49 +113,93 @@ namespace SignalStages
         return Lanes::select (positive, positiveHalf(), negativeHalf());
     }
 
-    template <typename T>
-    T gritCurveAveraged (T a, T b) noexcept
+    // The ways an average is taken, each where the comment above says.
+    enum class GritStep
     {
-        using Lanes::select;
-        using Lanes::splat;
-        constexpr float atanScale = 0.63661975f;
+        shortStep,
+        onPositiveHalf,
+        onNegativeHalf,
+        acrossZero
+    };
 
-        a = Lanes::max (Lanes::min (a, splat<T> (gritAveragingLimit)), splat<T> (-gritAveragingLimit));
-        b = Lanes::max (Lanes::min (b, splat<T> (gritAveragingLimit)), splat<T> (-gritAveragingLimit));
-        const T step = a - b;
-        const T length = Lanes::abs (step);
+    inline constexpr size_t gritStepWays = 4;
+
+    template <typename T>
+    using LaneMask = decltype (std::declval<T>() < std::declval<T>());
+
+    // The inputs the average is exact for: beyond them the curve is flat to a float.
+    template <typename T>
+    T gritAveragingRange (T x) noexcept
+    {
+        return Lanes::max (Lanes::min (x, Lanes::splat<T> (gritAveragingLimit)), Lanes::splat<T> (-gritAveragingLimit));
+    }
+
+    // Which way each lane's step from b to a takes, one mask per way in GritStep's order.
+    template <typename T>
+    std::array<LaneMask<T>, gritStepWays> gritStepWaysOf (T a, T b) noexcept
+    {
+        const T length = Lanes::abs (a - b);
         const auto bothPositive = Lanes::both (a >= 0.0f, b >= 0.0f);
         const auto bothNegative = Lanes::both (a < 0.0f, b < 0.0f);
         const auto acrossZero = Lanes::neither (bothPositive, bothNegative);
         const auto shortStep = Lanes::both (length < gritSeriesStep, Lanes::either (Lanes::flip (acrossZero), length < gritAveragingSpan));
         const auto longStep = Lanes::flip (shortStep);
+        return { shortStep, Lanes::both (bothPositive, longStep), Lanes::both (bothNegative, longStep), Lanes::both (acrossZero, longStep) };
+    }
 
-        if (! Lanes::any (longStep))
-            return gritCurveMidpointSeries ((a + b) * 0.5f, step);
+    // The average of a step from b to a (both within the averaging range) taken the given way;
+    // step is a - b, or for a lane that takes another way any value but zero.
+    template <typename T>
+    T gritAverageTaking (GritStep way, T a, T b, T step) noexcept
+    {
+        using Lanes::splat;
+        constexpr float atanScale = 0.63661975f;
 
-        // Steps the lane does not take are given 1, whose results are thrown away.
-        const T safeStep = select (shortStep, splat<T> (1.0f), step);
-        T average = splat<T> (0.0f);
-
-        if (Lanes::any (Lanes::both (bothPositive, longStep)))
+        switch (way)
         {
-            const T low = Lanes::min (a, b);
-            const T decay = FastMath::expMinusOne (-2.0f * Lanes::min (low, splat<T> (40.0f))) + 1.0f;
-            const T ratio = decay * FastMath::expMinusOne (-2.0f * Lanes::min (length, splat<T> (40.0f))) / (1.0f + decay);
-            average = select (bothPositive, 1.0f + FastMath::logOnePlus (ratio) / Lanes::abs (safeStep), average);
+            case GritStep::shortStep:
+                return gritCurveMidpointSeries ((a + b) * 0.5f, a - b);
+
+            case GritStep::onPositiveHalf:
+            {
+                const T length = Lanes::abs (step);
+                const T decay = FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::min (a, b), splat<T> (40.0f))) + 1.0f;
+                const T ratio = decay * FastMath::expMinusOne (-2.0f * Lanes::min (length, splat<T> (40.0f))) / (1.0f + decay);
+                return 1.0f + FastMath::logOnePlus (ratio) / length;
+            }
+
+            case GritStep::onNegativeHalf:
+            {
+                const T spread = a * FastMath::atan (step / (1.0f + a * b)) - 0.5f * FastMath::logOnePlus (step * (a + b) / (1.0f + b * b));
+                return (FastMath::atan (b) + spread / step) * atanScale;
+            }
+
+            case GritStep::acrossZero:
+                return (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / step;
         }
 
-        if (Lanes::any (Lanes::both (bothNegative, longStep)))
-        {
-            const T spread = a * FastMath::atan (safeStep / (1.0f + a * b)) - 0.5f * FastMath::logOnePlus (safeStep * (a + b) / (1.0f + b * b));
-            average = select (bothNegative, (FastMath::atan (b) + spread / safeStep) * atanScale, average);
-        }
+        return splat<T> (0.0f);
+    }
 
-        if (Lanes::any (Lanes::both (acrossZero, longStep)))
-            average = select (acrossZero, (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / safeStep, average);
+    // Each lane's average, four at once: the ways the lanes take are worked out for all four, and
+    // the results of ways a lane does not take are thrown away.
+    template <typename T>
+    T gritCurveAveraged (T a, T b) noexcept
+    {
+        a = gritAveragingRange (a);
+        b = gritAveragingRange (b);
+        const auto ways = gritStepWaysOf (a, b);
+        const auto& shortStep = ways[(size_t) GritStep::shortStep];
 
-        if (Lanes::any (shortStep))
-            average = select (shortStep, gritCurveMidpointSeries ((a + b) * 0.5f, step), average);
+        if (Lanes::all (shortStep))
+            return gritAverageTaking (GritStep::shortStep, a, b, a - b);
+
+        const T safeStep = Lanes::select (shortStep, Lanes::splat<T> (1.0f), a - b);
+        T average = Lanes::splat<T> (0.0f);
+
+        for (size_t way = 0; way < gritStepWays; ++way)
+            if (Lanes::any (ways[way]))
+                average = Lanes::select (ways[way], gritAverageTaking ((GritStep) way, a, b, safeStep), average);
 
         return average;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -83,6 +84,39 @@ TEST (SignalStageGrit, AveragesTheCurveBetweenSamplesWithinItsBound)
 
     for (int lane = 0; lane < Lanes::width; ++lane)
         EXPECT_EQ (mixed[lane], ss::gritCurveAveraged (Lanes::splat<Lanes::Float4> (a[lane]), Lanes::splat<Lanes::Float4> (b[lane]))[0]) << lane;
+}
+
+// The grit stage sorts the steps of a vector whose lanes take different ways to their average
+// and works each out only the way it takes: every step takes exactly one way, and that way alone
+// gives it exactly what the curve averaged four lanes at a time gives.
+TEST (SignalStageGrit, EachStepTakesOneWayThatGivesItsAverageExactly)
+{
+    std::array<int, ss::gritStepWays> taken {};
+    juce::Random random (7);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float scale = i % 4 == 0 ? 0.3f : 16.0f;
+        const float a = (random.nextFloat() * 2.0f - 1.0f) * scale, b = (random.nextFloat() * 2.0f - 1.0f) * scale;
+        const auto ways = ss::gritStepWaysOf (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (b));
+        int waysTaken = 0;
+
+        for (size_t way = 0; way < ways.size(); ++way)
+        {
+            if (ways[way][0] == 0)
+                continue;
+
+            ++waysTaken;
+            ++taken[way];
+            const auto av = Lanes::splat<Lanes::Float4> (a), bv = Lanes::splat<Lanes::Float4> (b);
+            ASSERT_EQ (ss::gritAverageTaking ((ss::GritStep) way, av, bv, av - bv)[0], ss::gritCurveAveraged (av, bv)[0]) << a << " " << b;
+        }
+
+        ASSERT_EQ (waysTaken, 1) << a << " " << b;
+    }
+
+    for (size_t way = 0; way < taken.size(); ++way)
+        EXPECT_GT (taken[way], 100) << "way " << way << " hardly taken: the draw misses it";
 }
 
 TEST (SignalStageGrit, ShapesTheTapByAmount)
