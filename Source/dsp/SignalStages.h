@@ -72,14 +72,19 @@ namespace SignalStages
     inline constexpr float gritSeriesStep = 0.25f;
     inline constexpr float gritAveragingLimit = 1048576.0f;
 
+    // The antiderivative on the positive half: log (cosh (t)) = t + log (1 + (e^-2t - 1) / 2);
+    // e^-2t no longer changes a float beyond t = 40.
     template <typename T>
-    T gritCurveAntiderivative (T t) noexcept
+    T gritCurveAntiderivativeAbove (T t) noexcept
+    {
+        return FastMath::logOnePlus (FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::abs (t), Lanes::splat<T> (40.0f))) * 0.5f) + Lanes::abs (t);
+    }
+
+    template <typename T>
+    T gritCurveAntiderivativeBelow (T t) noexcept
     {
         constexpr float atanScale = 0.63661975f;
-        // log (cosh (t)) = t + log (1 + (e^-2t - 1) / 2); e^-2t no longer changes a float beyond t = 40.
-        const T positive = FastMath::logOnePlus (FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::abs (t), Lanes::splat<T> (40.0f))) * 0.5f) + Lanes::abs (t);
-        const T negative = (t * FastMath::atan (t) - 0.5f * FastMath::logOnePlus (t * t)) * atanScale;
-        return Lanes::select (t >= 0.0f, positive, negative);
+        return (t * FastMath::atan (t) - 0.5f * FastMath::logOnePlus (t * t)) * atanScale;
     }
 
     // The curve at the midpoint of a short step, and the series of its even derivatives there.
@@ -175,7 +180,12 @@ namespace SignalStages
             }
 
             case GritStep::acrossZero:
-                return (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / step;
+            {
+                // One input on each half, so each takes its own half's antiderivative; the order
+                // of the two does not change the quotient.
+                const T above = Lanes::max (a, b), below = Lanes::min (a, b);
+                return (gritCurveAntiderivativeAbove (above) - gritCurveAntiderivativeBelow (below)) / (above - below);
+            }
         }
 
         return splat<T> (0.0f);
