@@ -398,8 +398,9 @@ void Engine::mixAndLimit (const BlockChannels& channels) noexcept
 }
 
 // The tone envelope follows the louder of the input and the loop every frame, and the low-pass
-// opens with it every other frame: retuning every frame would put the tangent and two divisions
-// into the chain each frame waits on.
+// opens with it every other frame, to the envelope as it stood a frame before: the tangent and
+// two divisions of a retuning then wait on nothing the frame's own loop signal produces, so they
+// run beside the frame's filtering instead of holding up the next frame.
 void Engine::followTone (int numChannels, int frame) noexcept
 {
     float level = control.inputPeak[(size_t) frame];
@@ -407,18 +408,18 @@ void Engine::followTone (int numChannels, int frame) noexcept
     for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
         level = std::max (level, std::abs (loopSignals[channel]));
 
+    const float envelopeBefore = toneEnvelope.getLevel();
     toneEnvelope.follow (level);
 
     if (--framesUntilTuning <= 0)
     {
-        tuneLoopFilters (frame);
+        tuneLoopFilters (frame, envelopeBefore);
         framesUntilTuning = framesPerTuning;
     }
 }
 
-void Engine::tuneLoopFilters (int frame) noexcept
+void Engine::tuneLoopFilters (int frame, float envelope) noexcept
 {
-    const float lowPassHz = SignalStages::lowpassCutoff (smoothed (P::delayTime, frame), smoothed (P::cutoff, frame), smoothed (P::grit, frame),
-                                                         toneEnvelope.getLevel());
+    const float lowPassHz = SignalStages::lowpassCutoff (smoothed (P::delayTime, frame), smoothed (P::cutoff, frame), smoothed (P::grit, frame), envelope);
     loopFilters.tune (lowPassHz, smoothed (P::hpCutoff, frame));
 }

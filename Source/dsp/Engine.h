@@ -116,7 +116,7 @@ private:
     void mixAndLimit (const BlockChannels& channels) noexcept;
 
     void followTone (int numChannels, int frame) noexcept;
-    void tuneLoopFilters (int frame) noexcept;
+    void tuneLoopFilters (int frame, float envelope) noexcept;
     float smoothed (size_t parameter, int frame) const noexcept { return control.smoothed[parameter][(size_t) frame]; }
 
     float sampleRate = 0.0f;
