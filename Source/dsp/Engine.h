@@ -27,8 +27,9 @@ public:
     static constexpr double highestSampleRate = 768000.0;
 
     // How often the loop filters are retuned from the tone envelope. Against every frame, this
-    // costs the equivalence cases 10 to 20 dB of null depth, all still far below audibility (the
-    // tests print each case's depth); held for four frames they would lose 30 to 40 dB.
+    // costs the equivalence cases 10 to 20 dB of null depth, and tuning to the envelope of the
+    // frame before (followTone) about 8 dB more; all still far below audibility (the tests print
+    // each case's depth). Held for four frames they would lose 30 to 40 dB.
     static constexpr int framesPerTuning = 2;
 
     // Allocates the delay lines; the only call that may. The settings are where the smoothers
