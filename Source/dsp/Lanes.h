@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // Four floats worked on at once, in one SSE2 register (part of every x86-64 processor), and
 // the few operations that are written differently for a single float and for four: a choice
@@ -23,6 +24,10 @@ namespace Lanes
         else
             return T {} + value;
     }
+
+    // What comparing two values of T gives: a bool for one sample, a mask per lane for four.
+    template <typename T>
+    using Mask = decltype (std::declval<T>() < std::declval<T>());
 
     inline float select (bool condition, float ifTrue, float ifFalse) noexcept { return condition ? ifTrue : ifFalse; }
     inline Float4 select (Int4 condition, Float4 ifTrue, Float4 ifFalse) noexcept { return condition ? ifTrue : ifFalse; }

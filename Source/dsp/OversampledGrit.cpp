@@ -67,7 +67,7 @@ void OversampledGrit::drive (Signal<factor>& driven, const float* amounts, int c
 namespace
 {
     using SignalStages::GritStep;
-    using StepWays = std::array<Lanes::Int4, SignalStages::gritStepWays>;
+    using StepWays = SignalStages::GritStepWays<Lanes::Float4>;
 
     // The one way every lane of a vector takes to its average, if they agree.
     std::optional<GritStep> sharedWay (const StepWays& ways) noexcept

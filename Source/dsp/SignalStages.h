@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 // The per-sample formulas of the delay's signal path, in single precision. The curves use
 // FastMath's approximations, whose bounds FastMath.h states.
@@ -127,10 +126,11 @@ namespace SignalStages
         acrossZero
     };
 
-    inline constexpr size_t gritStepWays = 4;
+    inline constexpr size_t gritStepWays = (size_t) GritStep::acrossZero + 1;
 
+    // One mask per way, in GritStep's order.
     template <typename T>
-    using LaneMask = decltype (std::declval<T>() < std::declval<T>());
+    using GritStepWays = std::array<Lanes::Mask<T>, gritStepWays>;
 
     // The inputs the average is exact for: beyond them the curve is flat to a float.
     template <typename T>
@@ -139,9 +139,9 @@ namespace SignalStages
         return Lanes::max (Lanes::min (x, Lanes::splat<T> (gritAveragingLimit)), Lanes::splat<T> (-gritAveragingLimit));
     }
 
-    // Which way each lane's step from b to a takes, one mask per way in GritStep's order.
+    // Which way each lane's step from b to a takes.
     template <typename T>
-    std::array<LaneMask<T>, gritStepWays> gritStepWaysOf (T a, T b) noexcept
+    GritStepWays<T> gritStepWaysOf (T a, T b) noexcept
     {
         const T length = Lanes::abs (a - b);
         const auto bothPositive = Lanes::both (a >= 0.0f, b >= 0.0f);
@@ -153,7 +153,8 @@ namespace SignalStages
     }
 
     // The average of a step from b to a (both within the averaging range) taken the given way;
-    // step is a - b, or for a lane that takes another way any value but zero.
+    // step is a - b, or for a lane that takes another way any value but zero (the short way and
+    // the way across zero work it out themselves).
     template <typename T>
     T gritAverageTaking (GritStep way, T a, T b, T step) noexcept
     {
