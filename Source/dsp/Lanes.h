@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <xmmintrin.h>
 
 // Four floats worked on at once, in one SSE2 register (part of every x86-64 processor), and
 // the few operations that are written differently for a single float and for four: a choice
@@ -35,15 +36,12 @@ namespace Lanes
     inline bool any (bool condition) noexcept { return condition; }
     inline bool all (bool condition) noexcept { return condition; }
 
-    inline bool any (Int4 condition) noexcept
-    {
-        return (condition[0] | condition[1] | condition[2] | condition[3]) != 0;
-    }
+    // A comparison's lanes are all ones or all zeros, so each lane's sign bit tells: one
+    // instruction gathers the four, where testing the lanes one by one takes a dozen.
+    inline int signBits (Int4 condition) noexcept { return _mm_movemask_ps ((__m128) condition); }
 
-    inline bool all (Int4 condition) noexcept
-    {
-        return (condition[0] & condition[1] & condition[2] & condition[3]) != 0;
-    }
+    inline bool any (Int4 condition) noexcept { return signBits (condition) != 0; }
+    inline bool all (Int4 condition) noexcept { return signBits (condition) == 0xf; }
 
     // Both conditions, lane by lane.
     inline bool both (bool a, bool b) noexcept { return a && b; }
