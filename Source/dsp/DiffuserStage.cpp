@@ -44,6 +44,9 @@ void DiffuserChain::reset() noexcept
 {
     for (auto& stage : stages)
         stage.reset();
+
+    spanStart = spanEnd = Lanes::Float4 {};
+    framesIntoSpan = 0;
 }
 
 DiffuserChain::PhaseIncrements DiffuserChain::phaseIncrements (float sampleRate) const noexcept
@@ -56,7 +59,7 @@ DiffuserChain::PhaseIncrements DiffuserChain::phaseIncrements (float sampleRate)
     return increments;
 }
 
-// Chains prepared alike whose phases agree produce the same sines for as long as they
+// Chains prepared alike whose phases and spans agree produce the same sweeps for as long as they
 // advance together.
 bool DiffuserChain::inStepWith (const DiffuserChain& other) const noexcept
 {
@@ -65,5 +68,65 @@ bool DiffuserChain::inStepWith (const DiffuserChain& other) const noexcept
             || stages[i].length != other.stages[i].length)
             return false;
 
-    return true;
+    return framesIntoSpan == other.framesIntoSpan && Lanes::all (spanStart == other.spanStart) && Lanes::all (spanEnd == other.spanEnd);
+}
+
+void DiffuserChain::followSweep (const DiffuserChain& leader) noexcept
+{
+    for (size_t i = 0; i < numStages; ++i)
+        stages[i].phase = leader.stages[i].phase;
+
+    spanStart = leader.spanStart;
+    spanEnd = leader.spanEnd;
+    framesIntoSpan = leader.framesIntoSpan;
+}
+
+Lanes::Float4 DiffuserChain::advancePhases (Lanes::Float4 phases, Lanes::Float4 increments) noexcept
+{
+    phases = phases + increments;
+    return Lanes::select (phases >= 1.0f, phases - 1.0f, phases);
+}
+
+// The span's end is worked out from its start, as many frames on as the span is long.
+void DiffuserChain::startSpan (Lanes::Float4 phases, Lanes::Float4 increments) noexcept
+{
+    for (int n = 0; n < sweepSpan; ++n)
+        phases = advancePhases (phases, increments);
+
+    spanStart = spanEnd;
+    spanEnd = DiffuserStage::sweepAt (phases);
+
+    for (size_t i = 0; i < numStages; ++i)
+        if (stages[i].isEmpty())
+            spanEnd[i] = 0.0f;
+}
+
+void DiffuserChain::advanceSweeps (const PhaseIncrements& increments, Sweep* sweeps, int count) noexcept
+{
+    static_assert (numStages == Lanes::width);
+    constexpr float framesToSpanFraction = 1.0f / (float) sweepSpan;
+    Lanes::Float4 phases {}, steps {};
+
+    // An empty stage never moves.
+    for (size_t i = 0; i < numStages; ++i)
+    {
+        phases[i] = stages[i].phase;
+        steps[i] = stages[i].isEmpty() ? 0.0f : increments[i];
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        if (framesIntoSpan == 0)
+            startSpan (phases, steps);
+
+        phases = advancePhases (phases, steps);
+        ++framesIntoSpan;
+        Lanes::store (sweeps[n].data(), spanStart + (spanEnd - spanStart) * ((float) framesIntoSpan * framesToSpanFraction));
+
+        if (framesIntoSpan == sweepSpan)
+            framesIntoSpan = 0;
+    }
+
+    for (size_t i = 0; i < numStages; ++i)
+        stages[i].phase = phases[i];
 }

@@ -46,12 +46,19 @@ namespace Diffuser
 }
 
 // A channel's diffuser: its four stages in a row. A frame of the chain is split so that chains
-// moving in step compute their sines once per frame: advance the sweep of one chain, let a
+// moving in step compute their sweeps once per frame: advance the sweep of one chain, let a
 // chain in step with it follow, then run each.
+//
+// The sweeps' sines are exact every sweepSpan frames, and the frames between take the straight
+// line between two exact ones. A stage sweeps 8 samples either way at most 1.11 times a second,
+// so the line strays from the sine by at most 8 (2 pi 1.11 sweepSpan / rate)^2 / 8 samples, and
+// the sine itself by its rounding (8e-7): 2.7e-5 at 22.05 kHz, 6.5e-6 at 48 kHz. The spans are counted from the chain's reset, so the
+// sweeps do not depend on how the frames come in blocks.
 class DiffuserChain
 {
 public:
     static constexpr size_t numStages = 4;
+    static constexpr int sweepSpan = 16;
 
     // Per stage: how far its phase moves in one frame, and the read offset its sine gives.
     using PhaseIncrements = std::array<float, numStages>;
@@ -65,7 +72,9 @@ public:
     PhaseIncrements phaseIncrements (float sampleRate) const noexcept;
     bool inStepWith (const DiffuserChain& other) const noexcept;
     inline Sweep advanceSweep (const PhaseIncrements& increments) noexcept;
-    inline void followSweep (const DiffuserChain& leader) noexcept;
+    // The sweeps of the next count frames, one frame after another.
+    void advanceSweeps (const PhaseIncrements& increments, Sweep* sweeps, int count) noexcept;
+    void followSweep (const DiffuserChain& leader) noexcept;
     inline float process (float x, float gain, const Sweep& sweep) noexcept;
 
     const DiffuserStage& operator[] (size_t index) const noexcept { return stages[index]; }
@@ -73,7 +82,14 @@ public:
     static constexpr size_t size() noexcept { return numStages; }
 
 private:
+    // The stages' phases one frame on, all four at once, as each stage would move its own.
+    static Lanes::Float4 advancePhases (Lanes::Float4 phases, Lanes::Float4 increments) noexcept;
+    void startSpan (Lanes::Float4 phases, Lanes::Float4 increments) noexcept;
+
     std::array<DiffuserStage, numStages> stages;
+    // The exact sweeps at the ends of the span under way, and how many of its frames are done.
+    Lanes::Float4 spanStart {}, spanEnd {};
+    int framesIntoSpan = 0;
 };
 
 //==============================================================================
@@ -97,29 +113,11 @@ float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
     return y;
 }
 
-// The four stages' sines in one go, one lane each.
 DiffuserChain::Sweep DiffuserChain::advanceSweep (const PhaseIncrements& increments) noexcept
 {
-    static_assert (numStages == Lanes::width);
-    Lanes::Float4 phases {};
-
-    for (size_t i = 0; i < numStages; ++i)
-        if (! stages[i].isEmpty())
-            phases[i] = stages[i].advancePhase (increments[i]);
-
-    const auto sines = DiffuserStage::sweepAt (phases);
-    Sweep sweep {};
-
-    for (size_t i = 0; i < numStages; ++i)
-        sweep[i] = stages[i].isEmpty() ? 0.0f : sines[i];
-
+    Sweep sweep;
+    advanceSweeps (increments, &sweep, 1);
     return sweep;
-}
-
-void DiffuserChain::followSweep (const DiffuserChain& leader) noexcept
-{
-    for (size_t i = 0; i < numStages; ++i)
-        stages[i].phase = leader.stages[i].phase;
 }
 
 float DiffuserChain::process (float x, float gain, const Sweep& sweep) noexcept

@@ -177,8 +177,6 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
 {
     fillSmoothed (count);
 
-    const bool diffusersInStep = diffusers[0].inStepWith (diffusers[1]);
-
     for (int i = 0; i < count; ++i)
     {
         const auto n = (size_t) i;
@@ -201,11 +199,9 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
 
         control.diffusing[n] = Diffuser::isActive (smoothed (P::diffusion, i));
         control.diffuserGain[n] = Diffuser::allPassGain (smoothed (P::diffusion, i));
-
-        if (control.diffusing[n])
-            advanceDiffuserSweeps (i, channels.count, diffusersInStep);
     }
 
+    computeDiffuserSweeps (channels.count, count);
     computeTapPositions (count);
 }
 
@@ -242,12 +238,31 @@ void Engine::computeTapPositions (int count) noexcept
     }
 }
 
-// Both chains get the same settings, so once their phases agree they move in step: the
-// first chain's sines then serve the other as well. In mono only the first chain runs.
-void Engine::advanceDiffuserSweeps (int frame, int numChannels, bool chainsInStep) noexcept
+// The diffusers' sweeps move only while they diffuse: each stretch of diffusing frames in turn.
+void Engine::computeDiffuserSweeps (int numChannels, int count) noexcept
 {
-    auto& first = control.sweeps[0][(size_t) frame];
-    first = diffusers[0].advanceSweep (diffuserIncrements);
+    const bool chainsInStep = diffusers[0].inStepWith (diffusers[1]);
+
+    for (int first = 0; first < count;)
+    {
+        int end = first;
+
+        while (end < count && control.diffusing[(size_t) end])
+            ++end;
+
+        if (end > first)
+            advanceDiffuserSweeps (first, end - first, numChannels, chainsInStep);
+
+        first = end + 1;
+    }
+}
+
+// Both chains get the same settings, so once their phases agree they move in step: the
+// first chain's sweeps then serve the other as well. In mono only the first chain runs.
+void Engine::advanceDiffuserSweeps (int first, int frames, int numChannels, bool chainsInStep) noexcept
+{
+    auto* leading = &control.sweeps[0][(size_t) first];
+    diffusers[0].advanceSweeps (diffuserIncrements, leading, frames);
 
     if (numChannels < 2)
         return;
@@ -255,11 +270,11 @@ void Engine::advanceDiffuserSweeps (int frame, int numChannels, bool chainsInSte
     if (chainsInStep)
     {
         diffusers[1].followSweep (diffusers[0]);
-        control.sweeps[1][(size_t) frame] = first;
+        std::copy (leading, leading + frames, &control.sweeps[1][(size_t) first]);
     }
     else
     {
-        control.sweeps[1][(size_t) frame] = diffusers[1].advanceSweep (diffuserIncrements);
+        diffusers[1].advanceSweeps (diffuserIncrements, &control.sweeps[1][(size_t) first], frames);
     }
 }
 

@@ -106,7 +106,8 @@ private:
     BlockChannels routeChannels (float* const* io, int numChannels) noexcept;
     void computeControl (const BlockChannels& channels, int start, int count) noexcept;
     void computeTapPositions (int count) noexcept;
-    void advanceDiffuserSweeps (int frame, int numChannels, bool chainsInStep) noexcept;
+    void computeDiffuserSweeps (int numChannels, int count) noexcept;
+    void advanceDiffuserSweeps (int first, int frames, int numChannels, bool chainsInStep) noexcept;
     int framesReadableAhead (int first, int count) const noexcept;
 
     // The loop over one run, stage by stage in the order the signal meets them.

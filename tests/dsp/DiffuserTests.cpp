@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
     constexpr float sampleRate = 48000.0f;
@@ -161,4 +165,38 @@ TEST (Diffuser, StereoEngineDiffusesBothChannelsAlike)
                             EngineTestAccess::otherChannelsDiffuser (*engine)));
     EXPECT_EQ (stereo.getMagnitude (0, 0, 9600), stereo.getMagnitude (1, 0, 9600));
     EXPECT_GT (EngineTestAccess::firstChannelDiffuser (*engine)[3].phase, 0.0f);
+}
+
+// Between its exact sines a chain's sweep follows the straight line; against the sine of each
+// stage's own phase it may stray by the bound the chain states, and taken in pieces of any
+// length the frames get the same sweeps as taken one by one.
+TEST (Diffuser, SweepsStayWithinTheirBoundOfTheSineWhateverTheFramesPieces)
+{
+    const struct
+    {
+        float rate, bound;
+    } cases[] { { 22050.0f, 2.7e-5f }, { 48000.0f, 6.5e-6f }, { 192000.0f, 1.5e-6f } };
+
+    for (const auto& c : cases)
+    {
+        DiffuserChain oneByOne, inPieces;
+        const auto increments = oneByOne.phaseIncrements (c.rate);
+        std::vector<DiffuserChain::Sweep> pieces (30000);
+
+        for (size_t done = 0, piece = 1; done < pieces.size(); done += piece, piece = piece % 37 + 1)
+            inPieces.advanceSweeps (increments, &pieces[done], (int) std::min (piece, pieces.size() - done));
+
+        double worst = 0.0;
+
+        for (size_t n = 0; n < pieces.size(); ++n)
+        {
+            const auto sweep = oneByOne.advanceSweep (increments);
+            ASSERT_EQ (sweep, pieces[n]) << c.rate << " Hz, frame " << n;
+
+            for (size_t i = 0; i < oneByOne.size(); ++i)
+                worst = std::max (worst, std::abs ((double) sweep[i] - std::sin (2.0 * M_PI * (double) oneByOne[i].phase) * DiffuserStage::sweepSamples));
+        }
+
+        EXPECT_LT (worst, c.bound) << c.rate << " Hz";
+    }
 }
