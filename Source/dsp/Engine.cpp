@@ -391,15 +391,11 @@ void Engine::mixAndLimit (const BlockChannels& channels) noexcept
     const auto first = (size_t) run.first;
     const auto end = first + (size_t) run.length;
 
-    // Frame by frame with the channels inside, so that the channels' filters run side by side.
-    for (size_t i = first; i < end; ++i)
-        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-            run.wet[channel][i] = wetHighPass.process ((int) channel, run.lowPassed[channel][i]);
-
     for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
     {
         auto& output = run.output[channel];
-        const auto& wet = run.wet[channel];
+        auto& wet = run.wet[channel];
+        wetHighPass.process ((int) channel, &run.lowPassed[channel][first], &wet[first], run.length);
 
         for (size_t i = first; i < end; i += Lanes::width)
         {

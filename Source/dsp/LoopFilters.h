@@ -70,10 +70,13 @@ public:
     void prepare (double sampleRate) noexcept { filter.setCutoff (cutoffHz, sampleRate); }
     void reset() noexcept { states = {}; }
 
-    float process (int channel, float wet) noexcept { return filter.highPass (states[(size_t) channel], wet); }
+    float process (int channel, float wet) noexcept { return filter.processSample (states[(size_t) channel], wet); }
+
+    // A run of one channel's wet signal.
+    void process (int channel, const float* wet, float* output, int count) noexcept { filter.process (states[(size_t) channel], wet, output, count); }
 
 private:
-    StateVariableFilter filter;
+    FourFrameHighPass filter;
     std::array<StateVariableFilter::State, LoopFilters::maximumChannels> states {};
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "FastMath.h"
+#include "Lanes.h"
+
+#include <array>
 
 // The loop's low- and high-pass: a topology-preserving-transform state-variable filter with
 // the difference equations and coefficient formulas of JUCE's StateVariableTPTFilter at its
@@ -40,6 +43,14 @@ public:
 
     float getCutoff() const noexcept { return cutoff; }
 
+    // What one sample does, for those that work out several at once.
+    struct Coefficients
+    {
+        float g, h, gPlusR2;
+    };
+
+    Coefficients getCoefficients() const noexcept { return { g, h, gPlusR2 }; }
+
     Outputs process (State& state, float input) const noexcept
     {
         const float yHP = h * (input - state.s1 * gPlusR2 - state.s2);
@@ -62,4 +73,30 @@ private:
     float cutoff = 0.0f;
     double rate = 0.0, piOverRate = 0.0;
     float g = 0.0f, h = 1.0f, gPlusR2 = r2;
+};
+
+// The high-pass of a StateVariableFilter at a fixed tuning, four frames at a time. The filter is
+// linear, so four frames' outputs and the state after them are sums of the state before and the
+// four inputs, with weights worked out once in double precision from the filter's own single
+// precision coefficients; only the state carries from one four to the next, so the frames no
+// longer wait on each other. The state moves by its increment, as the filter's own does, which
+// keeps its digits where the filter is tuned far below the sample rate. Frames after the last
+// four take the filter itself. Within a few roundings of the filter, sample by sample.
+class FourFrameHighPass
+{
+public:
+    void setCutoff (float cutoffHz, double sampleRate) noexcept;
+
+    // count frames of one channel's input into output, the state carried on.
+    void process (StateVariableFilter::State& state, const float* input, float* output, int count) const noexcept;
+
+    float processSample (StateVariableFilter::State& state, float input) const noexcept { return filter.highPass (state, input); }
+
+private:
+    using Weights = std::array<Lanes::Float4, 2 + Lanes::width>;
+
+    StateVariableFilter filter;
+    // Per output frame (lane), and for the state's increment (lanes 0 and 1: s1, s2): the
+    // weight of s1, of s2 and of each of the four inputs.
+    Weights outputWeights {}, stateWeights {};
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The loop's own state-variable filter against JUCE's, which it replaces: the same equations
 // with a faster tangent, good to a few parts in ten million, so the two part by far less than
@@ -69,5 +71,47 @@ namespace
             ASSERT_EQ (outputs.lowPass, 0.0f);
             ASSERT_EQ (outputs.highPass, 0.0f);
         }
+    }
+
+    // Four frames at a time against the filter's own equations in double precision, in runs of
+    // every length a run of the loop may have, on noise riding an offset (what the wet signal's
+    // high-pass takes out) and on silence, at the wet high-pass's corner and at a high one. The
+    // filter taken one sample at a time in single precision strays up to 3.4e-6 here (5 Hz at
+    // 192 kHz); four at a time, whose runs end in a few such samples, stay within 2e-6.
+    TEST (StateVariableFilter, FourFramesAtATimeFollowTheFiltersOwnEquations)
+    {
+        for (const double rate : { 22050.0, 48000.0, 192000.0 })
+            for (const float cutoff : { 5.0f, 3000.0f })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, cutoff " + juce::String (cutoff));
+                FourFrameHighPass four;
+                four.setCutoff (cutoff, rate);
+                StateVariableFilter single;
+                single.setCutoff (cutoff, rate);
+                const auto c = single.getCoefficients();
+                StateVariableFilter::State fourState;
+                juce::Random random (11);
+                std::vector<float> input (60000), output (input.size());
+
+                for (size_t n = 0; n < input.size(); ++n)
+                    input[n] = n < 50000 ? 0.3f + 0.5f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f;
+
+                for (size_t done = 0, run = 1; done < input.size(); done += run, run = run % 33 + 1)
+                    four.process (fourState, &input[done], &output[done], (int) std::min (run, input.size() - done));
+
+                double s1 = 0.0, s2 = 0.0, worst = 0.0;
+
+                for (size_t n = 0; n < input.size(); ++n)
+                {
+                    const double yHP = c.h * (input[n] - s1 * (double) c.gPlusR2 - s2);
+                    const double yBP = yHP * c.g + s1;
+                    const double yLP = yBP * c.g + s2;
+                    s1 = yHP * c.g + yBP;
+                    s2 = yBP * c.g + yLP;
+                    worst = std::max (worst, std::abs (output[n] - yHP));
+                }
+
+                EXPECT_LT (worst, 2.0e-6);
+            }
     }
 }
