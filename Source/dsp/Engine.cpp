@@ -190,7 +190,7 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
         }
 
         control.inputPeak[n] = inputPeak;
-        control.duckGain[n] = suppression.gain (inputPeak, smoothed (P::release, i), smoothed (P::duckDepth, i));
+        control.duckEnvelope[n] = suppression.follow (inputPeak, smoothed (P::release, i));
 
         wobble.advance();
         control.wowPhase[n] = wobble.getMainPhase();
@@ -201,6 +201,7 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
         control.diffuserGain[n] = Diffuser::allPassGain (smoothed (P::diffusion, i));
     }
 
+    suppression.gains (control.duckEnvelope.data(), control.smoothed[P::duckDepth].data(), control.duckGain.data(), count);
     computeDiffuserSweeps (channels.count, count);
     computeTapPositions (count);
 }

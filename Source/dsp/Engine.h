@@ -68,7 +68,7 @@ private:
         // At each smoothed parameter's place in the table; the others' rows stay idle.
         std::array<FrameValues, Parameters::count> smoothed {};
         PerChannel dry {};
-        FrameValues inputPeak {}, duckGain {}, loopGain {}, diffuserGain {};
+        FrameValues inputPeak {}, duckEnvelope {}, duckGain {}, loopGain {}, diffuserGain {};
         // Where each frame's tap reads: a whole sample, and the fraction of the next.
         std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
         FrameValues readFraction {};

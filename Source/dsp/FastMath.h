@@ -169,7 +169,8 @@ namespace FastMath
     }
 
     // log10 (x) within 3e-7 relative for every positive normal float.
-    inline float log10 (float x) noexcept
+    template <typename T>
+    T log10 (T x) noexcept
     {
         constexpr float log10Of2 = 0.301029995f;
         constexpr float log10OfE = 0.434294482f;
@@ -199,7 +200,8 @@ namespace FastMath
     }
 
     // 10^x within 1.5e-7 relative for -37 <= x <= 38, where the result is a normal float.
-    inline float exp10 (float x) noexcept
+    template <typename T>
+    T exp10 (T x) noexcept
     {
         using namespace Detail;
         constexpr float log2Of10 = 3.32192802f;
@@ -208,8 +210,8 @@ namespace FastMath
         constexpr float log10Of2Low = 4.60503907e-6f;
         constexpr float ln10 = 2.30258512f;
         // 10^x = 2^k 10^f with k the nearest integer to x log2 (10) and |f| <= log10 (2) / 2.
-        const float k = roundToInteger (x * log2Of10);
-        const float f = (x - k * log10Of2High) - k * log10Of2Low;
+        const T k = roundToInteger (x * log2Of10);
+        const T f = (x - k * log10Of2High) - k * log10Of2Low;
         return Lanes::powerOfTwo (k) * (1.0f + expMinusOneSeries (f * ln10));
     }
 }

@@ -324,22 +324,29 @@ namespace SignalStages
     inline constexpr float envelopeBelowDuckingThreshold = 0.03f;
 
     // Without depth the ratio is 1:1 and the curve gives 1 but for rounding (within 3e-7),
-    // which skipping the logarithm and the power leaves out.
-    inline float duckingGain (float envelope, float depth) noexcept
+    // which skipping the logarithm and the power leaves out. Four frames at once take the
+    // curve in every lane and then give 1 where one frame alone would have skipped it.
+    template <typename T>
+    T duckingGain (T envelope, T depth) noexcept
     {
-        if (envelope <= envelopeBelowDuckingThreshold || depth <= 0.0f)
-            return 1.0f;
+        using Lanes::splat;
+        const auto uncompressed = Lanes::either (envelope <= envelopeBelowDuckingThreshold, depth <= 0.0f);
 
-        const float level = 20.0f * FastMath::log10 (std::max (envelope, 0.0001f));
+        if (Lanes::all (uncompressed))
+            return splat<T> (1.0f);
 
-        if (level <= -30.0f)
-            return 1.0f;
+        const T level = 20.0f * FastMath::log10 (Lanes::max (envelope, splat<T> (0.0001f)));
+        const T compressed = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
+        const T exponent = (compressed - level) * 0.05f;
 
-        const float compressed = (level + 30.0f) / (depth * depth * 19.0f + 1.0f) - 30.0f;
-        const float exponent = (compressed - level) * 0.05f;
+        // Below the threshold the curve is 1, and ten to the power of zero is exactly 1; with
+        // little or no depth the curve often gives it.
+        const auto unity = Lanes::either (uncompressed, Lanes::either (level <= -30.0f, exponent == 0.0f));
 
-        // Ten to the power of zero is exactly 1; with little or no depth the curve often gives it.
-        return exponent == 0.0f ? 1.0f : FastMath::exp10 (exponent);
+        if (Lanes::all (unity))
+            return splat<T> (1.0f);
+
+        return Lanes::select (unity, splat<T> (1.0f), FastMath::exp10 (exponent));
     }
 
     //==============================================================================

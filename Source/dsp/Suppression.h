@@ -22,10 +22,11 @@ public:
         envelope = 0.0f;
         holdCounter = 0;
         releaseMemo = {};
-        gainMemo = {};
+        lastEnvelope = lastDepth = Lanes::splat<Lanes::Float4> (-1.0f);
     }
 
-    float gain (float inputPeak, float releaseSeconds, float depth) noexcept
+    // The envelope one frame on.
+    float follow (float inputPeak, float releaseSeconds) noexcept
     {
         if (inputPeak > envelope)
         {
@@ -42,8 +43,39 @@ public:
             envelope = (1.0f - release) * inputPeak + release * envelope;
         }
 
-        // Between peaks the hold keeps the envelope still, and the gain with it.
-        return gainMemo (SignalStages::duckingGain, envelope, depth);
+        return envelope;
+    }
+
+    // The envelope one frame on, and the gain the curve reads from it.
+    float gain (float inputPeak, float releaseSeconds, float depth) noexcept
+    {
+        return SignalStages::duckingGain (follow (inputPeak, releaseSeconds), depth);
+    }
+
+    // The curve's gains for count frames' envelopes and depths, four frames at a time. Between
+    // peaks the hold keeps the envelope still, and four frames that repeat the last curve's
+    // arguments to the bit take its gain again.
+    void gains (const float* envelopes, const float* depths, float* gains, int count) noexcept
+    {
+        using Lanes::bitsOf;
+        using Lanes::load;
+
+        for (int i = 0; i < count; i += Lanes::width)
+        {
+            const auto fourEnvelopes = load (envelopes + i), depth = load (depths + i);
+
+            if (Lanes::all (Lanes::both (bitsOf (fourEnvelopes) == bitsOf (lastEnvelope), bitsOf (depth) == bitsOf (lastDepth))))
+            {
+                Lanes::store (gains + i, lastGain);
+                continue;
+            }
+
+            const auto fourGains = SignalStages::duckingGain (fourEnvelopes, depth);
+            Lanes::store (gains + i, fourGains);
+            lastEnvelope = Lanes::splat<Lanes::Float4> (fourEnvelopes[Lanes::width - 1]);
+            lastDepth = Lanes::splat<Lanes::Float4> (depth[Lanes::width - 1]);
+            lastGain = Lanes::splat<Lanes::Float4> (fourGains[Lanes::width - 1]);
+        }
     }
 
     float getEnvelope() const noexcept { return envelope; }
@@ -57,6 +89,8 @@ private:
     int holdLength = 0;
     float envelope = 0.0f;
     int holdCounter = 0;
-    // Pure functions of values that mostly hold still from frame to frame.
-    SignalStages::LastResult<2> releaseMemo, gainMemo;
+    // A pure function of values that mostly hold still from frame to frame.
+    SignalStages::LastResult<2> releaseMemo;
+    // The arguments and the gain of the last frame whose curve was worked out, in every lane.
+    Lanes::Float4 lastEnvelope = Lanes::splat<Lanes::Float4> (-1.0f), lastDepth = lastEnvelope, lastGain {};
 };

@@ -2,10 +2,12 @@
 #include "dsp/FastMath.h"
 #include "EngineTestSupport.h"
 #include "dsp/SignalStages.h"
+#include "dsp/Suppression.h"
 #include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -106,6 +108,33 @@ TEST (FastPath, DuckingWithoutDepthIsExactlyUnity)
         ASSERT_EQ (SignalStages::duckingGain (envelope, 0.0f), 1.0f) << envelope;
         ASSERT_NEAR (plainDuckingGain (envelope, 0.0f), 1.0f, 3.0e-7f) << envelope;
     }
+}
+
+// Four frames at a time, with the last four's gains taken again while the arguments repeat:
+// every frame still gets its own curve's bits, through holds, steps, depths and odd counts.
+TEST (FastPath, DuckingGainsFourFramesAtATimeGiveEachFramesOwnCurve)
+{
+    const auto across = envelopesAcrossTheRange();
+    std::vector<float> envelopes, depths;
+
+    for (size_t n = 0; n < across.size(); ++n)
+    {
+        const size_t repeats = n % 7 == 0 ? 9 : 1; // a hold keeps the envelope still
+        envelopes.insert (envelopes.end(), repeats, across[n]);
+        depths.insert (depths.end(), repeats, n % 500 < 250 ? 1.0f : (float) (n % 4) * 0.25f);
+    }
+
+    envelopes.resize (envelopes.size() + Lanes::width);
+    depths.resize (envelopes.size());
+    std::vector<float> gains (envelopes.size());
+    Suppression suppression;
+
+    for (size_t done = 0, count = 1; done + Lanes::width < envelopes.size(); done += count, count = count % 33 + 1)
+        suppression.gains (&envelopes[done], &depths[done], &gains[done], (int) std::min (count, envelopes.size() - Lanes::width - done));
+
+    for (size_t n = 0; n + Lanes::width < envelopes.size(); ++n)
+        ASSERT_TRUE (sameBits (gains[n], SignalStages::duckingGain (envelopes[n], depths[n])))
+            << "frame " << n << ", envelope " << envelopes[n] << ", depth " << depths[n];
 }
 
 TEST (FastPath, LastResultRecomputesOnlyWhenAnArgumentsBitsChange)
