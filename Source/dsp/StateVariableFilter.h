@@ -35,9 +35,16 @@ public:
             piOverRate = pi / sampleRate;
         }
 
+        // With tan = n / d, g = n / d and h = 1 / (1 + r2 g + g^2) = d^2 / e with
+        // e = d^2 + r2 n d + n^2: one division by d e serves both. The tone envelope retunes the
+        // low-pass every other frame, and the frame after waits on it.
         cutoff = cutoffHz;
-        g = FastMath::tan ((double) cutoffHz * piOverRate);
-        h = 1.0f / (1.0f + r2 * g + g * g);
+        const auto tangent = FastMath::tanQuotient ((double) cutoffHz * piOverRate);
+        const float n = tangent.numerator, d = tangent.denominator;
+        const float e = (d * d + n * n) + r2 * (n * d);
+        const float reciprocal = 1.0f / (d * e);
+        g = (n * e) * reciprocal;
+        h = (d * d) * d * reciprocal;
         gPlusR2 = g + r2;
     }
 
