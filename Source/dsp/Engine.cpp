@@ -363,7 +363,6 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
     for (size_t i = first; i < end; i += Lanes::width)
     {
         using Lanes::load;
-        const int frames = std::min (Lanes::width, (int) (end - i));
 
         if (channels.crossFeed)
         {
@@ -377,12 +376,13 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
                 Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&control.dry[channel][i]));
         }
-
-        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-            line.write (channels.line[channel], &run.lineInput[channel][i], frames);
-
-        line.advance (frames);
     }
+
+    // Every tap of the run has read already, so the run goes into the lines in one piece.
+    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+        line.write (channels.line[channel], &run.lineInput[channel][first], run.length);
+
+    line.advance (run.length);
 }
 
 // What the listener hears: the low-passed tap without its offset, ducked, mixed with the dry
