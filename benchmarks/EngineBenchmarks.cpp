@@ -271,14 +271,24 @@ namespace
         });
     }
 
+    // The sweeps of each run worked out ahead of it, as the engine does, for the chains in step.
     void diffuser (benchmark::State& state)
     {
+        constexpr int run = OversampledGrit::maximumFrames;
         std::array<DiffuserChain, 2> chains;
         const auto increments = chains[0].phaseIncrements ((float) sampleRate);
+        std::array<DiffuserChain::Sweep, run> sweeps {};
+        int frame = 0;
 
         runStage (state, [&] (float l, float r) {
-            const auto sweep = chains[0].advanceSweep (increments);
-            chains[1].followSweep (chains[0]);
+            if (frame == 0)
+            {
+                chains[0].advanceSweeps (increments, sweeps.data(), run);
+                chains[1].followSweep (chains[0]);
+            }
+
+            const auto& sweep = sweeps[(size_t) frame];
+            frame = (frame + 1) % run;
             return chains[0].process (l, 0.62f, sweep) + chains[1].process (r, 0.62f, sweep);
         });
     }
@@ -294,11 +304,28 @@ namespace
         });
     }
 
+    // The envelope frame by frame, the curve four frames at a time over each run, as the engine
+    // works them out.
     void suppression (benchmark::State& state)
     {
+        constexpr int run = OversampledGrit::maximumFrames;
         Suppression ducking;
         ducking.prepare ((float) sampleRate);
-        runStage (state, [&] (float l, float r) { return ducking.gain (std::max (std::abs (l), std::abs (r)), 0.5f, 1.0f); });
+        std::array<float, run + Lanes::width> envelopes {}, depths {}, gains {};
+        depths.fill (1.0f);
+        int frame = 0;
+
+        runStage (state, [&] (float l, float r) {
+            envelopes[(size_t) frame] = ducking.follow (std::max (std::abs (l), std::abs (r)), 0.5f);
+
+            if (++frame == run)
+            {
+                ducking.gains (envelopes.data(), depths.data(), gains.data(), run);
+                frame = 0;
+            }
+
+            return gains[(size_t) frame];
+        });
     }
 
     void toneEnvelope (benchmark::State& state)
@@ -322,14 +349,37 @@ namespace
         });
     }
 
+    // The wet high-pass over each run, then the mix and the limiter four frames at a time; the
+    // phrase stands in for the wet signal and the dry one.
     void outputStage (benchmark::State& state)
     {
+        constexpr int run = OversampledGrit::maximumFrames;
+        using Lanes::load;
+        using Lanes::splat;
         WetHighPass highPass;
         highPass.prepare (sampleRate);
+        std::array<std::array<float, run + Lanes::width>, 2> dry {}, wet {}, output {};
+        int frame = 0;
 
         runStage (state, [&] (float l, float r) {
-            return SignalStages::softLimit (SignalStages::mixOutput (highPass.process (0, l), r, 0.5f, 0.8f))
-                   + SignalStages::softLimit (SignalStages::mixOutput (highPass.process (1, r), l, 0.5f, 0.8f));
+            dry[0][(size_t) frame] = l;
+            dry[1][(size_t) frame] = r;
+
+            if (++frame == run)
+            {
+                for (size_t channel = 0; channel < 2; ++channel)
+                {
+                    highPass.process ((int) channel, dry[channel].data(), wet[channel].data(), run);
+
+                    for (size_t i = 0; i < (size_t) run; i += Lanes::width)
+                        Lanes::store (&output[channel][i], SignalStages::softLimit (SignalStages::mixOutput (load (&wet[channel][i]), load (&dry[channel][i]),
+                                                                                                             splat<Lanes::Float4> (0.5f), splat<Lanes::Float4> (0.8f))));
+                }
+
+                frame = 0;
+            }
+
+            return output[0][(size_t) frame] + output[1][(size_t) frame];
         });
     }
 
