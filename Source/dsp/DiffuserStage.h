@@ -52,8 +52,8 @@ namespace Diffuser
 // The sweeps' sines are exact every sweepSpan frames, and the frames between take the straight
 // line between two exact ones. A stage sweeps 8 samples either way at most 1.11 times a second,
 // so the line strays from the sine by at most 8 (2 pi 1.11 sweepSpan / rate)^2 / 8 samples, and
-// the sine itself by its rounding (8e-7): 2.7e-5 at 22.05 kHz, 6.5e-6 at 48 kHz. The spans are counted from the chain's reset, so the
-// sweeps do not depend on how the frames come in blocks.
+// the sine itself by its rounding (8e-7): 2.7e-5 at 22.05 kHz, 6.5e-6 at 48 kHz. The spans are
+// counted from the chain's reset, so the sweeps do not depend on how the frames come in blocks.
 class DiffuserChain
 {
 public:

@@ -129,12 +129,12 @@ namespace FastMath
         return Lanes::copySign (select (inverted, halfPi - angle, angle), x);
     }
 
-    // tan (x) as a quotient, for a caller that divides by it anyway and so saves a division: the
-    // [5/4] Pade approximant x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), within 1.4e-8
-    // relative for |x| <= pi / 4, and above pi / 4 its reciprocal at pi / 2 - x. For
-    // 0 <= x <= 1.5: a filter tuned to f at rate fs takes x = pi f / fs, below 1.43 for every
-    // cutoff the loop filters allow (20 kHz at 44.1 kHz, 0.45 fs below it). The reflection runs
-    // in double, where pi / 2 - x keeps its digits.
+    // tan (x) as a quotient, within 3e-7 relative once divided, for a caller that divides by it
+    // anyway and so saves a division: the [5/4] Pade approximant
+    // x (945 - 105 x^2 + x^4) / (945 - 420 x^2 + 15 x^4), within 1.4e-8 relative for |x| <= pi / 4,
+    // and above pi / 4 its reciprocal at pi / 2 - x. For 0 <= x <= 1.5: a filter tuned to f at
+    // rate fs takes x = pi f / fs, below 1.43 for every cutoff the loop filters allow (20 kHz at
+    // 44.1 kHz, 0.45 fs below it). The reflection runs in double, where pi / 2 - x keeps its digits.
     struct Quotient
     {
         float numerator, denominator;
@@ -149,13 +149,6 @@ namespace FastMath
         const float odd = r * ((1.0f - r2 * (1.0f / 9.0f)) + (r2 * r2) * (1.0f / 945.0f));
         const float even = (1.0f - r2 * (4.0f / 9.0f)) + (r2 * r2) * (1.0f / 63.0f);
         return reflected ? Quotient { even, odd } : Quotient { odd, even };
-    }
-
-    // tan (x) within 3e-7 relative for 0 <= x <= 1.5, as tanQuotient.
-    inline float tan (double x) noexcept
-    {
-        const auto quotient = tanQuotient (x);
-        return quotient.numerator / quotient.denominator;
     }
 
     namespace Detail

@@ -179,12 +179,19 @@ namespace
         return points;
     }
 
+    // The tangent the loop filters divide out of its quotient.
+    float tangentOf (double x)
+    {
+        const auto tangent = FastMath::tanQuotient (x);
+        return tangent.numerator / tangent.denominator;
+    }
+
     std::vector<Approximation> approximations()
     {
         return {
             { "Sine", [] (double x) { return FastMath::sin ((float) x); },
               [] (double x) { return std::sin (x); }, sineInputs, 0.0, 1.0e-7 },
-            { "Tangent", [] (double x) { return FastMath::tan (x); },
+            { "Tangent", tangentOf,
               [] (double x) { return std::tan (x); }, tangentInputs, 3.0e-7, 0.0, true },
             { "HyperbolicTangent", [] (double x) { return FastMath::tanh ((float) x); },
               [] (double x) { return std::tanh (x); }, hyperbolicTangentInputs, 2.0e-7, 0.0 },
@@ -256,7 +263,7 @@ namespace
         }
 
         EXPECT_EQ (FastMath::sin (0.0f), 0.0f);
-        EXPECT_EQ (FastMath::tan (0.0), 0.0f);
+        EXPECT_EQ (FastMath::tanQuotient (0.0).numerator, 0.0f);
         EXPECT_EQ (FastMath::exp10 (0.0f), 1.0f);
         EXPECT_EQ (FastMath::log10 (1.0f), 0.0f);
         EXPECT_EQ (FastMath::tanh (infinity), 1.0f);
