@@ -21,26 +21,28 @@ namespace
     constexpr int blockSize = 256;
     constexpr auto runTime = std::chrono::milliseconds (1500);
 
-    // A thread that repeats its work until told to stop, counting the rounds.
+    using Clock = std::chrono::steady_clock;
+
+    // A thread that repeats its work until the deadline, counting the rounds. It stops by
+    // itself, since the message thread cannot tell it to: JUCE's dispatch of the message queue
+    // takes every message posted while it runs, so while the other threads keep changing
+    // parameters and state it need not return at all.
     class RepeatingThread
     {
     public:
-        RepeatingThread (std::atomic<bool>& keepRunningFlag, std::function<void()> workToRepeat)
-            : keepRunning (keepRunningFlag),
-              work (std::move (workToRepeat)),
-              thread ([this] { while (keepRunning) { work(); ++rounds; } })
+        RepeatingThread (Clock::time_point deadline, std::function<void()> workToRepeat)
+            : work (std::move (workToRepeat)),
+              thread ([this, deadline] { while (Clock::now() < deadline) { work(); ++rounds; } })
         {
         }
 
         ~RepeatingThread()
         {
-            keepRunning = false;
-
             if (thread.joinable())
                 thread.join();
         }
 
-        // Waits for the thread, once the flag has been cleared, and gives its rounds.
+        // Waits for the thread to reach the deadline, and gives its rounds.
         int join()
         {
             thread.join();
@@ -48,7 +50,6 @@ namespace
         }
 
     private:
-        std::atomic<bool>& keepRunning;
         std::function<void()> work;
         std::atomic<int> rounds { 0 };
         std::thread thread;
@@ -71,7 +72,7 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
     auto processor = AudioTestSupport::makePreparedProcessor (2, {}, AudioTestSupport::defaultSampleRate, blockSize);
     auto& library = processor->presetLibrary;
 
-    std::atomic<bool> keepRunning { true };
+    const auto end = Clock::now() + runTime;
     std::atomic<int> nonFiniteBlocks { 0 };
     auto signal = AudioTestSupport::noise (2, blockSize, 9, 0.8f);
     juce::MidiBuffer midi;
@@ -79,7 +80,7 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
 
     std::vector<std::unique_ptr<RepeatingThread>> threads;
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
+    threads.push_back (std::make_unique<RepeatingThread> (end, [&] {
         auto block = signal;
         processor->processBlock (block, midi);
 
@@ -87,22 +88,21 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
             ++nonFiniteBlocks;
     }));
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
+    threads.push_back (std::make_unique<RepeatingThread> (end, [&] {
         for (auto* parameter : processor->getParameters())
             parameter->setValueNotifyingHost (automationValues.nextInt (4) == 0 ? (float) automationValues.nextInt (2)
                                                                                 : automationValues.nextFloat());
     }));
 
-    threads.push_back (std::make_unique<RepeatingThread> (keepRunning, [&] {
+    threads.push_back (std::make_unique<RepeatingThread> (end, [&] {
         const auto state = StateTestSupport::stateOf (*processor);
         StateTestSupport::restore (*processor, state);
     }));
 
     {
         BrackwaterAudioProcessorEditor editor (*processor);
-        const auto end = std::chrono::steady_clock::now() + runTime;
 
-        for (int round = 0; std::chrono::steady_clock::now() < end; ++round)
+        for (int round = 0; Clock::now() < end; ++round)
         {
             if (round % 3 == 0)
                 library.savePreset ("Threaded " + juce::String (round % 4));
@@ -112,8 +112,6 @@ TEST (ConformanceThreading, AudioAutomationStateEditorAndPresetsAllAtOnce)
             library.refreshPresetList();
             EditorTestSupport::dispatchPendingMessages();
         }
-
-        keepRunning = false;
 
         for (auto& thread : threads)
             EXPECT_GT (thread->join(), 0) << "every thread should have run while the others did";
