@@ -81,17 +81,11 @@ void DiffuserChain::followSweep (const DiffuserChain& leader) noexcept
     framesIntoSpan = leader.framesIntoSpan;
 }
 
-Lanes::Float4 DiffuserChain::advancePhases (Lanes::Float4 phases, Lanes::Float4 increments) noexcept
-{
-    phases = phases + increments;
-    return Lanes::select (phases >= 1.0f, phases - 1.0f, phases);
-}
-
 // The span's end is worked out from its start, as many frames on as the span is long.
 void DiffuserChain::startSpan (Lanes::Float4 phases, Lanes::Float4 increments) noexcept
 {
     for (int n = 0; n < sweepSpan; ++n)
-        phases = advancePhases (phases, increments);
+        phases = SignalStages::advancePhase (phases, increments);
 
     spanStart = spanEnd;
     spanEnd = DiffuserStage::sweepAt (phases);
@@ -119,7 +113,7 @@ void DiffuserChain::advanceSweeps (const PhaseIncrements& increments, Sweep* swe
         if (framesIntoSpan == 0)
             startSpan (phases, steps);
 
-        phases = advancePhases (phases, steps);
+        phases = SignalStages::advancePhase (phases, steps);
         ++framesIntoSpan;
         Lanes::store (sweeps[n].data(), spanStart + (spanEnd - spanStart) * ((float) framesIntoSpan * framesToSpanFraction));
 

@@ -82,8 +82,6 @@ public:
     static constexpr size_t size() noexcept { return numStages; }
 
 private:
-    // The stages' phases one frame on, all four at once, as each stage would move its own.
-    static Lanes::Float4 advancePhases (Lanes::Float4 phases, Lanes::Float4 increments) noexcept;
     void startSpan (Lanes::Float4 phases, Lanes::Float4 increments) noexcept;
 
     std::array<DiffuserStage, numStages> stages;

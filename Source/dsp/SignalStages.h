@@ -352,10 +352,11 @@ namespace SignalStages
     //==============================================================================
     // Read-position movement: a leaky random walk that stays inside (-1, 1), and a wow
     // whose depth is swayed by a slower oscillator.
-    inline float advancePhase (float phase, float increment) noexcept
+    template <typename T>
+    T advancePhase (T phase, T increment) noexcept
     {
-        phase += increment;
-        return phase >= 1.0f ? phase - 1.0f : phase;
+        phase = phase + increment;
+        return Lanes::select (phase >= 1.0f, phase - 1.0f, phase);
     }
 
     inline float nextDrift (float drift, float random) noexcept

@@ -47,15 +47,14 @@ void FourFrameHighPass::setCutoff (float cutoffHz, double sampleRate) noexcept
 
 void FourFrameHighPass::process (StateVariableFilter::State& state, const float* input, float* output, int count) const noexcept
 {
-    using Lanes::splat;
     Lanes::Float4 s = { state.s1, state.s2, 0.0f, 0.0f };
     int n = 0;
 
     for (; n + frames <= count; n += frames)
     {
         const auto x = Lanes::load (input + n);
-        auto fromInput = outputWeights[2] * x[0] + outputWeights[3] * x[1] + outputWeights[4] * x[2] + outputWeights[5] * x[3];
-        auto stateFromInput = stateWeights[2] * x[0] + stateWeights[3] * x[1] + stateWeights[4] * x[2] + stateWeights[5] * x[3];
+        const auto fromInput = outputWeights[2] * x[0] + outputWeights[3] * x[1] + outputWeights[4] * x[2] + outputWeights[5] * x[3];
+        const auto stateFromInput = stateWeights[2] * x[0] + stateWeights[3] * x[1] + stateWeights[4] * x[2] + stateWeights[5] * x[3];
         Lanes::store (output + n, fromInput + outputWeights[0] * s[0] + outputWeights[1] * s[1]);
         s = s + (stateFromInput + stateWeights[0] * s[0] + stateWeights[1] * s[1]);
     }

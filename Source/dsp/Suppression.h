@@ -22,7 +22,7 @@ public:
         envelope = 0.0f;
         holdCounter = 0;
         releaseMemo = {};
-        lastEnvelope = lastDepth = Lanes::splat<Lanes::Float4> (-1.0f);
+        lastEnvelope = lastDepth = noCurveYet();
     }
 
     // The envelope one frame on.
@@ -55,7 +55,7 @@ public:
     // The curve's gains for count frames' envelopes and depths, four frames at a time. Between
     // peaks the hold keeps the envelope still, and four frames that repeat the last curve's
     // arguments to the bit take its gain again.
-    void gains (const float* envelopes, const float* depths, float* gains, int count) noexcept
+    void gains (const float* envelopes, const float* depths, float* frameGains, int count) noexcept
     {
         using Lanes::bitsOf;
         using Lanes::load;
@@ -66,12 +66,12 @@ public:
 
             if (Lanes::all (Lanes::both (bitsOf (fourEnvelopes) == bitsOf (lastEnvelope), bitsOf (depth) == bitsOf (lastDepth))))
             {
-                Lanes::store (gains + i, lastGain);
+                Lanes::store (frameGains + i, lastGain);
                 continue;
             }
 
             const auto fourGains = SignalStages::duckingGain (fourEnvelopes, depth);
-            Lanes::store (gains + i, fourGains);
+            Lanes::store (frameGains + i, fourGains);
             lastEnvelope = Lanes::splat<Lanes::Float4> (fourEnvelopes[Lanes::width - 1]);
             lastDepth = Lanes::splat<Lanes::Float4> (depth[Lanes::width - 1]);
             lastGain = Lanes::splat<Lanes::Float4> (fourGains[Lanes::width - 1]);
@@ -91,6 +91,8 @@ private:
     int holdCounter = 0;
     // A pure function of values that mostly hold still from frame to frame.
     SignalStages::LastResult<2> releaseMemo;
-    // The arguments and the gain of the last frame whose curve was worked out, in every lane.
-    Lanes::Float4 lastEnvelope = Lanes::splat<Lanes::Float4> (-1.0f), lastDepth = lastEnvelope, lastGain {};
+    // The arguments and the gain of the last frame whose curve was worked out, in every lane;
+    // before the first, arguments no envelope or depth can have.
+    static Lanes::Float4 noCurveYet() noexcept { return Lanes::splat<Lanes::Float4> (-1.0f); }
+    Lanes::Float4 lastEnvelope = noCurveYet(), lastDepth = noCurveYet(), lastGain {};
 };
