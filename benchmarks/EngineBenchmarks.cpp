@@ -231,28 +231,51 @@ namespace
         });
     }
 
-    // At twice the rate, in runs of frames as the engine hands them on.
-    void grit (benchmark::State& state)
+    // A stage at twice the rate, in runs of frames as the engine hands them on, each channel's
+    // input scaled and with one setting throughout; what it gives is the run's output frame by frame.
+    template <typename Stage>
+    class InRuns
     {
-        constexpr int run = OversampledGrit::maximumFrames;
-        OversampledGrit stage;
-        std::array<std::array<float, run + Lanes::width>, 2> taps {}, gritted {};
-        std::array<float, run + Lanes::width> amounts {};
-        amounts.fill (1.0f);
-        int frame = 0;
+    public:
+        InRuns (float inputScale, float setting)
+            : scale (inputScale)
+        {
+            settings.fill (setting);
+        }
 
-        runStage (state, [&] (float l, float r) {
-            taps[0][(size_t) frame] = l * 2.0f;
-            taps[1][(size_t) frame] = r * 2.0f;
+        // Both channels' output for this frame.
+        std::pair<float, float> operator() (float l, float r)
+        {
+            input[0][(size_t) frame] = l * scale;
+            input[1][(size_t) frame] = r * scale;
 
             if (++frame == run)
             {
-                stage.process (0, taps[0].data(), amounts.data(), gritted[0].data(), run);
-                stage.process (1, taps[1].data(), amounts.data(), gritted[1].data(), run);
+                for (int channel = 0; channel < 2; ++channel)
+                    stage.process (channel, input[(size_t) channel].data(), settings.data(), output[(size_t) channel].data(), run);
+
                 frame = 0;
             }
 
-            return gritted[0][(size_t) frame] + gritted[1][(size_t) frame];
+            return { output[0][(size_t) frame], output[1][(size_t) frame] };
+        }
+
+    private:
+        static constexpr int run = Stage::maximumFrames;
+        Stage stage;
+        float scale;
+        std::array<std::array<float, run + Lanes::width>, 2> input {}, output {};
+        std::array<float, run + Lanes::width> settings {};
+        int frame = 0;
+    };
+
+    void grit (benchmark::State& state)
+    {
+        InRuns<OversampledGrit> stage (2.0f, 1.0f);
+
+        runStage (state, [&] (float l, float r) {
+            const auto [left, right] = stage (l, r);
+            return left + right;
         });
     }
 
@@ -293,14 +316,16 @@ namespace
         });
     }
 
+    // The shaper at twice the rate in runs of frames, then damping frame by frame.
     void feedbackShaperAndDamping (benchmark::State& state)
     {
+        InRuns<OversampledShaper> shaper (3.0f, 0.99f);
         FeedbackDamping damping;
         damping.setCorner (12000.0f, (float) sampleRate);
 
         runStage (state, [&] (float l, float r) {
-            return damping.process (0, SignalStages::feedbackShaper (l * 3.0f, 0.99f))
-                   + damping.process (1, SignalStages::feedbackShaper (r * 3.0f, 0.99f));
+            const auto [left, right] = shaper (l, r);
+            return damping.process (0, left) + damping.process (1, right);
         });
     }
 

@@ -61,6 +61,8 @@ void Engine::reset (const EngineSettings& settings) noexcept
     suppression.reset();
     toneEnvelope.reset();
     gritStage.reset();
+    shaperStage.reset();
+    dryIntoLine = {};
     loopFilters.reset();
     wetHighPass.reset();
     damping.reset();
@@ -152,6 +154,8 @@ void Engine::process (float* const* io, int numChannels, int numFrames, const En
             run.length = framesReadableAhead (done, count - done);
             runLoop (channels);
         }
+
+        keepDryForTheLine (channels.count, count);
     }
 }
 
@@ -186,6 +190,7 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
         {
             const float dry = finiteOrSilence (channels.io[channel][start + i]);
             control.dry[channel][n] = dry;
+            dryIntoLine[channel][n + dryDelayFrames] = dry;
             inputPeak = std::max (inputPeak, std::abs (dry));
         }
 
@@ -212,9 +217,8 @@ void Engine::computeTapPositions (int count) noexcept
 {
     using Lanes::load;
     const auto length = (float) line.getLength();
-    // Grit hands the tap on this many frames late, so the tap reads as much nearer; only the
-    // shortest delays, which cannot give that much, come out later than set.
-    const auto gritLatency = (float) OversampledGrit::latencyFrames;
+    // Only the shortest delays, which cannot give the loop's latency, come out later than set.
+    const auto loopLatency = (float) loopLatencyFrames;
     const auto shortestTap = Lanes::splat<Lanes::Float4> (delayTimeSpec.minimum * 0.001f * sampleRate);
 
     for (size_t i = 0; i < (size_t) count; i += Lanes::width)
@@ -224,7 +228,7 @@ void Engine::computeTapPositions (int count) noexcept
         framePosition = Lanes::select (framePosition >= length, framePosition - length, framePosition);
 
         const auto grit = load (&control.smoothed[P::grit][i]);
-        const auto tapDistance = Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - gritLatency, shortestTap);
+        const auto tapDistance = Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - loopLatency, shortestTap);
         const auto drift = WowAndDrift::driftDisplacement (load (&control.driftWalk[i]), grit);
         const auto wow = wobble.wowDisplacement (load (&control.wowPhase[i]), load (&control.swayPhase[i]), tapDistance);
 
@@ -276,6 +280,16 @@ void Engine::advanceDiffuserSweeps (int first, int frames, int numChannels, bool
     else
     {
         diffusers[1].advanceSweeps (diffuserIncrements, &control.sweeps[1][(size_t) first], frames);
+    }
+}
+
+// The frames of the dry input that the next frames ahead will still wait for move to the front.
+void Engine::keepDryForTheLine (int numChannels, int count) noexcept
+{
+    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
+    {
+        auto& dry = dryIntoLine[channel];
+        std::copy (dry.begin() + count, dry.begin() + count + dryDelayFrames, dry.begin());
     }
 }
 
@@ -352,8 +366,7 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
     const auto end = first + (size_t) run.length;
 
     for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-        for (size_t i = first; i < end; i += Lanes::width)
-            Lanes::store (&run.feedback[channel][i], SignalStages::feedbackShaper (Lanes::load (&run.loop[channel][i]), Lanes::load (&control.loopGain[i])));
+        shaperStage.process ((int) channel, &run.loop[channel][first], &control.loopGain[first], &run.feedback[channel][first], run.length);
 
     for (size_t i = first; i < end; ++i)
         if (control.diffusing[i])
@@ -368,13 +381,13 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
         {
             const auto w = load (&control.smoothed[P::width][i]);
             const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
-            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&control.dry[0][i]) + right * w);
-            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&control.dry[1][i]) + left * w);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&dryIntoLine[0][i]) + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&dryIntoLine[1][i]) + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&control.dry[channel][i]));
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&dryIntoLine[channel][i]));
         }
     }
 

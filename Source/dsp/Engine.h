@@ -6,6 +6,7 @@
 #include "LinearSmoother.h"
 #include "LoopFilters.h"
 #include "OversampledGrit.h"
+#include "OversampledShaper.h"
 #include "ParameterTable.h"
 #include "Suppression.h"
 #include "ToneEnvelope.h"
@@ -25,6 +26,12 @@ public:
     // Beyond this a nine-second line no longer fits a sensible allocation; such a rate leaves
     // the engine unprepared, and audio passes through untouched.
     static constexpr double highestSampleRate = 768000.0;
+
+    // Grit hands the tap on late and the shaper the loop, so the tap reads this many frames
+    // nearer than the delay time; the dry input waits as long as the shaper before it goes into
+    // the line, so that the first repeat keeps time with the ones after it.
+    static constexpr int loopLatencyFrames = OversampledGrit::latencyFrames + OversampledShaper::latencyFrames;
+    static constexpr int dryDelayFrames = OversampledShaper::latencyFrames;
 
     // How often the loop filters are retuned from the tone envelope. Against every frame, this
     // costs the equivalence cases 10 to 20 dB of null depth, and tuning to the envelope of the
@@ -55,6 +62,8 @@ private:
     static constexpr int controlFramesAhead = 32;
     static_assert (controlFramesAhead <= OversampledGrit::maximumFrames);
     static_assert (maximumChannels <= OversampledGrit::maximumChannels);
+    static_assert (controlFramesAhead <= OversampledShaper::maximumFrames);
+    static_assert (maximumChannels <= OversampledShaper::maximumChannels);
 
     // One value per frame ahead. The stages that take four frames at a time may read a few
     // past the last frame in use; those lanes are computed and dropped.
@@ -109,6 +118,7 @@ private:
     void computeDiffuserSweeps (int numChannels, int count) noexcept;
     void advanceDiffuserSweeps (int first, int frames, int numChannels, bool chainsInStep) noexcept;
     int framesReadableAhead (int first, int count) const noexcept;
+    void keepDryForTheLine (int numChannels, int count) noexcept;
 
     // The loop over one run, stage by stage in the order the signal meets them.
     void runLoop (const BlockChannels& channels) noexcept;
@@ -128,6 +138,7 @@ private:
     WowAndDrift wobble;
     Suppression suppression;
     OversampledGrit gritStage;
+    OversampledShaper shaperStage;
     LoopFilters loopFilters;
     WetHighPass wetHighPass;
     std::array<DiffuserChain, maximumChannels> diffusers;
@@ -143,4 +154,7 @@ private:
 
     Control control;
     Run run;
+    // Per channel, the dry input as the line takes it: frame i of the frames ahead at
+    // dryDelayFrames + i, and the frames before them, still waiting, in front.
+    std::array<std::array<float, dryDelayFrames + controlFramesAhead + Lanes::width>, maximumChannels> dryIntoLine {};
 };

@@ -72,6 +72,37 @@ namespace HalfBand
         return taps;
     }
 
+    // The same edge and window with an even number of taps, none of them zero, scaled to pass a
+    // constant unchanged. Its centre lies between two taps, so it delays by a whole number of
+    // samples of the higher rate and a half: taps / 2 - 1/2. At the centre's half-integer
+    // distances the ideal edge sin (pi t / 2) / (pi t) takes the sine's magnitude 1 / sqrt 2.
+    template <int taps>
+    constexpr std::array<double, taps> designEvenLength (double kaiserBeta)
+    {
+        static_assert (taps % 2 == 0);
+        std::array<double, taps> response {};
+        constexpr double centre = (taps - 1) * 0.5;
+        constexpr double sineMagnitude = 0.7071067811865476;
+        double sum = 0.0;
+
+        for (int k = 0; k < taps; ++k)
+        {
+            const double distance = (double) k - centre;
+            const double ratio = distance / (taps * 0.5);
+            const double window = Detail::besselI0 (kaiserBeta * Detail::squareRoot (1.0 - ratio * ratio)) / Detail::besselI0 (kaiserBeta);
+            // sin (pi t / 2) for t = j + 1/2 runs +, +, -, - in turn from t = 1/2.
+            const auto quarterTurns = (int) (distance < 0.0 ? -distance - 0.5 : distance - 0.5);
+            const double sine = (quarterTurns % 4 < 2 ? sineMagnitude : -sineMagnitude) * (distance < 0.0 ? -1.0 : 1.0);
+            response[(std::size_t) k] = sine / (Detail::pi * distance) * window;
+            sum += response[(std::size_t) k];
+        }
+
+        for (auto& tap : response)
+            tap /= sum;
+
+        return response;
+    }
+
     // The whole filter, centre at index 2 pairs - 1.
     template <int pairs>
     constexpr std::array<double, length<pairs>> impulseResponse (const std::array<double, pairs>& oddTaps)

@@ -71,10 +71,11 @@ namespace SignalStages
     inline constexpr float gritSeriesStep = 0.25f;
     inline constexpr float gritAveragingLimit = 1048576.0f;
 
-    // The antiderivative on the positive half: log (cosh (t)) = t + log (1 + (e^-2t - 1) / 2);
-    // e^-2t no longer changes a float beyond t = 40.
+    // The antiderivative of tanh, grit's positive half and the feedback shaper's curve:
+    // log (cosh (t)) = |t| + log (1 + (e^-2|t| - 1) / 2); e^-2|t| no longer changes a float
+    // beyond |t| = 40.
     template <typename T>
-    T gritCurveAntiderivativeAbove (T t) noexcept
+    T logCosh (T t) noexcept
     {
         return FastMath::logOnePlus (FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::abs (t), Lanes::splat<T> (40.0f))) * 0.5f) + Lanes::abs (t);
     }
@@ -86,6 +87,27 @@ namespace SignalStages
         return (t * FastMath::atan (t) - 0.5f * FastMath::logOnePlus (t * t)) * atanScale;
     }
 
+    // tanh averaged over a short step of squared length d2 around its midpoint m: with
+    // y = tanh (m), f'' = -2 y (1 - y^2) and f'''' = 8 y (1 - y^2) (2 - 3 y^2).
+    template <typename T>
+    T tanhMidpointSeries (T middle, T d2) noexcept
+    {
+        const T y = FastMath::tanh (middle);
+        const T slope = 1.0f - y * y;
+        return y + d2 * (y * slope * (-2.0f / 24.0f) + d2 * (y * slope * (2.0f - 3.0f * y * y) * (8.0f / 1920.0f)));
+    }
+
+    // tanh averaged over a long step between a and b, both at or above zero, of the given length:
+    // with b' the smaller, 1 + log (1 + e^-2b' (e^-2 length - 1) / (1 + e^-2b')) / length.
+    template <typename T>
+    T tanhAveragedOnOneSide (T a, T b, T length) noexcept
+    {
+        using Lanes::splat;
+        const T decay = FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::min (a, b), splat<T> (40.0f))) + 1.0f;
+        const T ratio = decay * FastMath::expMinusOne (-2.0f * Lanes::min (length, splat<T> (40.0f))) / (1.0f + decay);
+        return 1.0f + FastMath::logOnePlus (ratio) / length;
+    }
+
     // The curve at the midpoint of a short step, and the series of its even derivatives there.
     template <typename T>
     T gritCurveMidpointSeries (T middle, T step) noexcept
@@ -94,12 +116,7 @@ namespace SignalStages
         const auto positive = middle >= 0.0f;
         const T d2 = step * step;
 
-        // With y = tanh (m): f'' = -2 y (1 - y^2) and f'''' = 8 y (1 - y^2) (2 - 3 y^2).
-        const auto positiveHalf = [&] {
-            const T y = FastMath::tanh (middle);
-            const T slope = 1.0f - y * y;
-            return y + d2 * (y * slope * (-2.0f / 24.0f) + d2 * (y * slope * (2.0f - 3.0f * y * y) * (8.0f / 1920.0f)));
-        };
+        const auto positiveHalf = [&] { return tanhMidpointSeries (middle, d2); };
 
         // With g = 1 / (1 + m^2): f'' = -2 m g^2 and f'''' = 24 m (1 - m^2) g^4, times 2 / pi.
         const auto negativeHalf = [&] {
@@ -167,12 +184,7 @@ namespace SignalStages
                 return gritCurveMidpointSeries ((a + b) * 0.5f, a - b);
 
             case GritStep::onPositiveHalf:
-            {
-                const T length = Lanes::abs (step);
-                const T decay = FastMath::expMinusOne (-2.0f * Lanes::min (Lanes::min (a, b), splat<T> (40.0f))) + 1.0f;
-                const T ratio = decay * FastMath::expMinusOne (-2.0f * Lanes::min (length, splat<T> (40.0f))) / (1.0f + decay);
-                return 1.0f + FastMath::logOnePlus (ratio) / length;
-            }
+                return tanhAveragedOnOneSide (a, b, Lanes::abs (step));
 
             case GritStep::onNegativeHalf:
             {
@@ -185,7 +197,7 @@ namespace SignalStages
                 // One input on each half, so each takes its own half's antiderivative; the order
                 // of the two does not change the quotient.
                 const T above = Lanes::max (a, b), below = Lanes::min (a, b);
-                return (gritCurveAntiderivativeAbove (above) - gritCurveAntiderivativeBelow (below)) / (above - below);
+                return (logCosh (above) - gritCurveAntiderivativeBelow (below)) / (above - below);
             }
         }
 
@@ -270,14 +282,48 @@ namespace SignalStages
 
     inline constexpr float shaperLimit = 0.98f;
 
-    // tanh reaches exactly 1 in single precision from about 9 on; the shaped feedback stays
+    // The shaper's curve, tanh, averaged over the step from b to a as grit's curve is: a short
+    // step takes the midpoint series (tanh has no corner at zero, so on either side or across
+    // it), a long one on one side the form without cancellation there (tanh is odd, so a step
+    // below zero takes its mirror above), and a long one across zero the difference of log cosh,
+    // where the step is at least as long as either input. Within 1e-6 of the exact average.
+    template <typename T>
+    T tanhAveraged (T a, T b) noexcept
+    {
+        using Lanes::splat;
+        a = gritAveragingRange (a);
+        b = gritAveragingRange (b);
+        const T step = a - b;
+        const auto shortStep = Lanes::abs (step) < gritSeriesStep;
+        const T series = tanhMidpointSeries ((a + b) * 0.5f, step * step);
+
+        if (Lanes::all (shortStep))
+            return series;
+
+        const auto acrossZero = Lanes::neither (Lanes::both (a >= 0.0f, b >= 0.0f), Lanes::both (a < 0.0f, b < 0.0f));
+        const auto longAcross = Lanes::both (acrossZero, Lanes::flip (shortStep));
+        const auto longOnOneSide = Lanes::neither (acrossZero, shortStep);
+        const T safeStep = Lanes::select (shortStep, splat<T> (1.0f), step);
+        T average = series;
+
+        if (Lanes::any (longOnOneSide))
+            average = Lanes::select (longOnOneSide, Lanes::copySign (tanhAveragedOnOneSide (Lanes::abs (a), Lanes::abs (b), Lanes::abs (safeStep)), a), average);
+
+        if (Lanes::any (longAcross))
+            average = Lanes::select (longAcross, (logCosh (a) - logCosh (b)) / safeStep, average);
+
+        return average;
+    }
+
+    // tanh reaches exactly 1 in single precision from about 9 on, and the way back down from
+    // twice the rate may overshoot a little where the curve flattens; the shaped feedback stays
     // one float step inside its limit instead, so the loop never holds a full-limit sample.
     inline constexpr float shaperCeiling = 0.97999996f;
 
     template <typename T>
-    T feedbackShaper (T loopSignal, T loopGain) noexcept
+    T limitShapedFeedback (T curve) noexcept
     {
-        const T shaped = FastMath::tanh (loopSignal * loopGain) * shaperLimit;
+        const T shaped = curve * shaperLimit;
         return Lanes::select (shaped > shaperCeiling, Lanes::splat<T> (shaperCeiling),
                               Lanes::select (shaped < -shaperCeiling, Lanes::splat<T> (-shaperCeiling), shaped));
     }

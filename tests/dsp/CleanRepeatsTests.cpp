@@ -3,6 +3,7 @@
 #include "PluckedPhrase.h"
 #include "StageTestSupport.h"
 #include "dsp/OversampledGrit.h"
+#include "dsp/OversampledShaper.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <string>
 #include <vector>
 
 // What grit leaves in the repeats besides its own harmonics, and what the wet signal carries
@@ -45,25 +47,32 @@ namespace
         return buffer;
     }
 
-    // The grit stage alone over a whole signal, its latency taken off, so that its output lines
-    // up with the input; and the curve it band-limits, applied sample by sample as it was before.
-    std::vector<float> throughGritStage (const std::vector<float>& input, float amount)
+    // A stage at twice the rate alone over a whole signal, in the longest runs it takes, with one
+    // setting throughout and its latency taken off, so that its output lines up with the input.
+    template <typename Stage>
+    std::vector<float> throughStage (const std::vector<float>& input, float setting)
     {
-        constexpr int run = OversampledGrit::maximumFrames;
-        const int latency = OversampledGrit::latencyFrames;
-        OversampledGrit stage;
+        constexpr int run = Stage::maximumFrames;
+        constexpr int latency = Stage::latencyFrames;
+        Stage stage;
         std::vector<float> padded (input), output (input.size() + (size_t) latency + run + Lanes::width);
         padded.resize (output.size());
-        const std::vector<float> amounts ((size_t) run + Lanes::width, amount);
+        const std::vector<float> settings ((size_t) run + Lanes::width, setting);
         std::array<float, run + Lanes::width> shaped {};
 
         for (size_t start = 0; start + run + Lanes::width <= padded.size(); start += run)
         {
-            stage.process (0, &padded[start], amounts.data(), shaped.data(), run);
+            stage.process (0, &padded[start], settings.data(), shaped.data(), run);
             std::copy (shaped.begin(), shaped.begin() + run, output.begin() + (std::ptrdiff_t) start);
         }
 
         return { output.begin() + latency, output.begin() + latency + (std::ptrdiff_t) input.size() };
+    }
+
+    // The grit stage by amount; and the curve it band-limits, applied sample by sample as it was before.
+    std::vector<float> throughGritStage (const std::vector<float>& input, float amount)
+    {
+        return throughStage<OversampledGrit> (input, amount);
     }
 
     std::vector<float> throughSampledCurve (std::vector<float> signal, float amount)
@@ -82,6 +91,26 @@ namespace
             energy += (double) signal[n] * signal[n];
 
         return 10.0 * std::log10 (energy / (double) (signal.size() - from));
+    }
+
+    // A sine at -6 dBFS through an engine of the given settings: over one second after it has
+    // settled, every component from 20 Hz to 20 kHz more than 100 Hz from a harmonic of the sine
+    // lies the required distance below the fundamental, on each channel.
+    void expectNothingButHarmonicsAboveTheFloor (const Settings& settings, double sampleRate, double frequency, double settleSeconds, double requiredDb,
+                                                 const std::string& what)
+    {
+        auto engine = makePreparedEngine (2, settings, sampleRate);
+        auto signal = twoChannelsOf (sine (sampleRate, frequency, settleSeconds + 1.1));
+        process (*engine, signal);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const Spectrum spectrum (signal.getReadPointer (channel, (int) (sampleRate * settleSeconds)), (int) sampleRate, sampleRate);
+            const auto worst = spectrum.loudestBesideHarmonics (frequency, 20.0, 20000.0, 100.0);
+            std::printf ("[ alias    ] %5.0f Hz at %6.0f Hz, %s, channel %d: worst %.1f dB at %.1f Hz\n", frequency, sampleRate, what.c_str(), channel, worst.levelDb,
+                         worst.frequency);
+            EXPECT_LE (worst.levelDb, -requiredDb) << what << ", at " << worst.frequency << " Hz";
+        }
     }
 }
 
@@ -102,26 +131,14 @@ class GritAliasing : public ::testing::TestWithParam<AliasCase>
 // about twice this stage's cost.
 constexpr double elevenKilohertzFloorDb = 38.0;
 
-// A sine at -6 dBFS, grit on, one repeat only and nothing but the wet signal at the output: over
-// one second after the first half, every component from 20 Hz to 20 kHz more than 100 Hz from a
-// harmonic of the sine lies the required distance below the fundamental.
+// Grit on, one repeat only and nothing but the wet signal at the output, after the first half second.
 TEST_P (GritAliasing, LeavesNothingButHarmonicsAboveTheFloor)
 {
     const auto& c = GetParam();
-    auto engine = makePreparedEngine (2, { { "grit", c.grit }, { "feedback", 0.0f }, { "dryWet", 1.0f }, { "diffusion", 0.0f }, { "wowDepth", 0.0f } }, c.sampleRate);
-    auto signal = twoChannelsOf (sine (c.sampleRate, c.frequency, 1.6));
-    process (*engine, signal);
-
-    const auto half = (int) (c.sampleRate * 0.5);
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const Spectrum spectrum (signal.getReadPointer (channel, half), (int) c.sampleRate, c.sampleRate);
-        const auto worst = spectrum.loudestBesideHarmonics (c.frequency, 20.0, 20000.0, 100.0);
-        std::printf ("[ alias    ] %5.0f Hz at %6.0f Hz, grit %.1f, channel %d: worst %.1f dB at %.1f Hz\n", c.frequency, c.sampleRate, (double) c.grit,
-                     channel, worst.levelDb, worst.frequency);
-        EXPECT_LE (worst.levelDb, -c.requiredDb) << "at " << worst.frequency << " Hz";
-    }
+    char what[32];
+    std::snprintf (what, sizeof (what), "grit %.1f", (double) c.grit);
+    expectNothingButHarmonicsAboveTheFloor ({ { "grit", c.grit }, { "feedback", 0.0f }, { "dryWet", 1.0f }, { "diffusion", 0.0f }, { "wowDepth", 0.0f } }, c.sampleRate,
+                                            c.frequency, 0.5, c.requiredDb, what);
 }
 
 INSTANTIATE_TEST_SUITE_P (SinesAtEachRate, GritAliasing,
@@ -141,6 +158,46 @@ INSTANTIATE_TEST_SUITE_P (SinesAtEachRate, GritAliasing,
                           [] (const auto& testInfo) {
                               return std::to_string ((int) testInfo.param.frequency) + "HzAt" + std::to_string ((int) testInfo.param.sampleRate) + "Grit"
                                      + std::to_string ((int) (testInfo.param.grit * 10.0f));
+                          });
+
+//==============================================================================
+// The feedback shaper, driven into its limit: the feedback high enough to build the loop up past
+// the knee, no grit and the filters open, after two seconds. The repeats build up to about full
+// scale, so the wet signal is mixed at 0.3 with the dry: at full wet the output limiter would bend
+// it and fold products of its own, which go round no loop.
+struct ShaperAliasCase
+{
+    double sampleRate, frequency;
+    float feedback;
+    double requiredDb;
+};
+
+class ShaperAliasing : public ::testing::TestWithParam<ShaperAliasCase>
+{};
+
+TEST_P (ShaperAliasing, LeavesNothingButHarmonicsAboveTheFloor)
+{
+    const auto& c = GetParam();
+    char what[32];
+    std::snprintf (what, sizeof (what), "feedback %.2f", (double) c.feedback);
+    expectNothingButHarmonicsAboveTheFloor ({ { "grit", 0.0f }, { "feedback", c.feedback }, { "dryWet", 0.3f }, { "diffusion", 0.0f }, { "wowDepth", 0.0f }, { "cutoff", 20000.0f }, { "hpCutoff", 20.0f } },
+                                            c.sampleRate, c.frequency, 2.0, c.requiredDb, what);
+}
+
+INSTANTIATE_TEST_SUITE_P (SinesAtEachRate, ShaperAliasing,
+                          ::testing::ValuesIn ([] {
+                              std::vector<ShaperAliasCase> cases;
+
+                              for (const double rate : { 44100.0, 48000.0, 96000.0 })
+                                  for (const float feedback : { 0.5f, 0.9f })
+                                      for (const double frequency : { 3000.0, 7000.0, 11000.0 })
+                                          cases.push_back ({ rate, frequency, feedback, 60.0 });
+
+                              return cases;
+                          }()),
+                          [] (const auto& testInfo) {
+                              return std::to_string ((int) testInfo.param.frequency) + "HzAt" + std::to_string ((int) testInfo.param.sampleRate) + "Feedback"
+                                     + std::to_string ((int) std::lround (testInfo.param.feedback * 100.0f));
                           });
 
 //==============================================================================
@@ -301,14 +358,31 @@ namespace
         return curvature == 0.0 ? loudest : loudest + 0.5 * (left - right) / curvature;
     }
 
-    double echoPeak (double sampleRate, float delayMs, float grit, float cutoff)
+    // Where each of the first repeats of a click peaks, each looked for within half a delay
+    // time of where it is due.
+    std::vector<double> repeatPeaks (double sampleRate, float delayMs, float grit, float cutoff, float feedback, int repeats)
     {
-        auto engine = makePreparedEngine (1, { { "delayTime", delayMs }, { "grit", grit }, { "cutoff", cutoff }, { "feedback", 0.0f }, { "dryWet", 1.0f }, { "hpCutoff", 20.0f }, { "wowDepth", 0.0f } },
+        auto engine = makePreparedEngine (1, { { "delayTime", delayMs }, { "grit", grit }, { "cutoff", cutoff }, { "feedback", feedback }, { "dryWet", 1.0f }, { "hpCutoff", 20.0f }, { "wowDepth", 0.0f } },
                                           sampleRate);
-        auto signal = silence (1, (int) (delayMs * 0.001f * (float) sampleRate) + 200);
+        const double delay = (double) delayMs * 0.001 * sampleRate;
+        auto signal = silence (1, (int) (delay * repeats) + 200);
         signal.setSample (0, 0, 0.5f);
         process (*engine, signal);
-        return peakPosition (signal.getReadPointer (0), signal.getNumSamples());
+
+        std::vector<double> peaks;
+
+        for (int repeat = 1; repeat <= repeats; ++repeat)
+        {
+            const auto from = (int) std::ceil (delay * (repeat - 0.5)), to = std::min ((int) (delay * (repeat + 0.5)), signal.getNumSamples());
+            peaks.push_back (from + peakPosition (signal.getReadPointer (0, from), to - from));
+        }
+
+        return peaks;
+    }
+
+    double echoPeak (double sampleRate, float delayMs, float grit, float cutoff)
+    {
+        return repeatPeaks (sampleRate, delayMs, grit, cutoff, 0.0f, 1).front();
     }
 }
 
@@ -325,6 +399,45 @@ TEST (EchoTiming, GritStageDelaysByExactlyItsLatency)
     }
 }
 
+TEST (EchoTiming, ShaperStageDelaysByExactlyItsLatency)
+{
+    // Far below the knee the curve is the line, so all of a click comes through, 0.98 times.
+    std::vector<float> click (400, 0.0f);
+    click[100] = 0.01f;
+    const auto shaped = throughStage<OversampledShaper> (click, 1.0f);
+    const double error = peakPosition (shaped.data(), (int) shaped.size()) - 100.0;
+    std::printf ("[ echo     ] shaper stage: peak %.3f samples from the click once its latency is taken off\n", error);
+    EXPECT_LE (std::abs (error), 0.05);
+    EXPECT_NEAR (std::accumulate (shaped.begin(), shaped.end(), 0.0), 0.98 * 0.01, 1.0e-6);
+}
+
+// However hard the loop drives it, what the shaper hands the line stays inside 0.98, the way
+// down's overshoot included, so a line sample never exceeds its dry input by more; without loop
+// gain the shaper is silent.
+TEST (ShaperLimit, HoldsAtPointNineEightHoweverHardTheLoopDrivesIt)
+{
+    for (const float level : { 10.0f, 1.0e3f, 1.0e6f })
+    {
+        auto loud = noise (1, 20000, 3);
+        std::vector<float> signal (loud.getReadPointer (0), loud.getReadPointer (0) + loud.getNumSamples());
+
+        // Noise, then a square wave, whose edges make the filters ring most.
+        for (size_t n = 10000; n < signal.size(); ++n)
+            signal[n] = (n / 40) % 2 == 0 ? 1.0f : -1.0f;
+
+        for (auto& sample : signal)
+            sample *= level;
+
+        const auto shaped = throughStage<OversampledShaper> (signal, 0.99f);
+        const float peak = std::abs (*std::max_element (shaped.begin(), shaped.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        EXPECT_LT (peak, 0.98f) << level;
+        EXPECT_GT (peak, 0.9f) << level << ": the loop should drive the shaper into its limit";
+    }
+
+    const auto silent = throughStage<OversampledShaper> (std::vector<float> (2000, 0.8f), 0.0f);
+    EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float sample) { return sample == 0.0f; }));
+}
+
 TEST (EchoTiming, RepeatWithoutGritPeaksOnTheDelayTime)
 {
     // Delay times of a whole number of samples, from a millisecond up.
@@ -336,6 +449,30 @@ TEST (EchoTiming, RepeatWithoutGritPeaksOnTheDelayTime)
 
     for (const auto& c : cases)
         EXPECT_NEAR (echoPeak (c.rate, c.delayMs, 0.0f, 20000.0f), (double) c.delayMs * 0.001 * c.rate, 0.5) << c.delayMs << " ms at " << c.rate;
+}
+
+// Grit and the shaper both hand the loop on late, and the dry input waits for the shaper on its
+// way into the line: the second repeat follows the first by the delay time, as the first follows
+// the click. Both come out later by what one trip through the loop filters takes, so the first
+// repeat's own lateness is the measure the second is held to.
+TEST (EchoTiming, TheSecondRepeatFollowsTheFirstByTheDelayTime)
+{
+    double worst = 0.0;
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const float delayMs : { 1.0f, 5.0f, 20.0f, 300.0f })
+            for (const float grit : { 0.0f, 1.0f })
+            {
+                const auto peaks = repeatPeaks (rate, delayMs, grit, 20000.0f, 0.7f, 2);
+                const double delay = (double) delayMs * 0.001 * rate;
+                // The click is at frame 0.
+                const double error = (peaks[1] - peaks[0]) - peaks[0];
+                worst = std::max (worst, std::abs (error));
+                EXPECT_LE (std::abs (error), 0.5) << delayMs << " ms at " << rate << ", grit " << grit << ": the first repeat " << peaks[0] - delay
+                                                  << " samples late, the second " << peaks[1] - peaks[0] - delay << " after it";
+            }
+
+    std::printf ("[ echo     ] the second repeat follows the first within %.3f samples of the first's own distance from the click\n", worst);
 }
 
 TEST (EchoTiming, GritMovesNoRepeat)

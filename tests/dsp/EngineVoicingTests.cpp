@@ -54,13 +54,13 @@ namespace
     }
 
     // How far the tap wavers, frame by frame: its distance behind the write position against the
-    // distance the delay time asks for, less the frames grit hands the tap on late by. (The wet
+    // distance the delay time asks for, less the frames grit and the shaper hand it on late by. (The wet
     // signal cannot show it: its high-pass takes a slowly rising probe away.)
     std::pair<float, float> readDisplacementRange (const Settings& settings, double sampleRate, float delayMs)
     {
         const int numSamples = (int) sampleRate;
         auto engine = makePreparedEngine (1, combine (plainTap (delayMs), settings), sampleRate);
-        const float tapDistance = delayMs * 0.001f * (float) sampleRate - (float) OversampledGrit::latencyFrames;
+        const float tapDistance = delayMs * 0.001f * (float) sampleRate - (float) Engine::loopLatencyFrames;
         auto frame = silence (1, 1);
         float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
 
@@ -223,7 +223,7 @@ TEST (EngineReadPosition, WowDepthIsItsSmallestLimitInSamples)
         { "full depth", fullWow, 48000.0, 100.0f, 150.0f },
         { "same samples at 96 kHz", fullWow, 96000.0, 100.0f, 150.0f },
         { "default depth", { { "wowDepth", 0.15f }, { "wowSpeed", 6.0f } }, 48000.0, 100.0f, 22.5f },
-        { "short tap", fullWow, 48000.0, 0.6f, (0.6f * 48.0f - (float) OversampledGrit::latencyFrames) * 0.8f },
+        { "short tap", fullWow, 48000.0, 1.0f, (1.0f * 48.0f - (float) Engine::loopLatencyFrames) * 0.8f },
     };
 
     for (const auto& c : cases)

@@ -291,12 +291,16 @@ namespace
         return values;
     }
 
+    // The shaper's curve averaged over a step from the same value, from zero or from the other
+    // side, and limited.
     TEST (FastMathInThePath, FeedbackShaperStaysStrictlyInsidePointNineEight)
     {
         for (const float loopGain : { 0.5f, 0.99f })
             for (const float magnitude : everyMagnitude())
                 for (const float h : { magnitude, -magnitude })
-                    ASSERT_LT (std::abs (SignalStages::feedbackShaper (h, loopGain)), 0.98f) << h << " at gain " << loopGain;
+                    for (const float before : { h * loopGain, 0.0f, -h * loopGain })
+                        ASSERT_LT (std::abs (SignalStages::limitShapedFeedback (SignalStages::tanhAveraged (h * loopGain, before))), 0.98f)
+                            << h << " at gain " << loopGain << " after " << before;
     }
 
     TEST (FastMathInThePath, LimiterStaysStrictlyBelowFullScale)

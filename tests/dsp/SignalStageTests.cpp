@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -44,17 +45,28 @@ TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
     }
 }
 
-// The curve averaged between consecutive samples against the same average in double
-// precision, from the antiderivative: pairs of every sign and spacing, from a step too small
-// to divide by up to the full swing, at magnitudes from tiny to far beyond the curve's knee.
-TEST (SignalStageGrit, AveragesTheCurveBetweenSamplesWithinItsBound)
+// Each curve averaged between consecutive samples against the same average in double precision,
+// from its antiderivative: pairs of every sign and spacing, from a step too small to divide by up
+// to the full swing, at magnitudes from tiny to far beyond the curve's knee; and lanes of every
+// kind at once (on either side, across zero, a pair too close to divide), each as it is alone.
+TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
 {
-    const auto curve = [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / 3.141592653589793; };
-    const auto antiderivative = [] (double t) {
-        return t >= 0.0 ? t + std::log1p (std::exp (-2.0 * t)) - std::log (2.0) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / 3.141592653589793;
+    using Average = Lanes::Float4 (*) (Lanes::Float4, Lanes::Float4);
+    constexpr double pi = 3.141592653589793;
+    const auto logCosh = [] (double t) { return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0); };
+
+    const struct
+    {
+        const char* name;
+        std::function<double (double)> curve, antiderivative;
+        Average averaged;
+    } curves[] {
+        { "grit", [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / pi; },
+          [&] (double t) { return t >= 0.0 ? logCosh (t) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / pi; },
+          ss::gritCurveAveraged<Lanes::Float4> },
+        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ss::tanhAveraged<Lanes::Float4> },
     };
 
-    double worst = 0.0;
     std::vector<std::pair<double, std::vector<double>>> pairs;
 
     for (double b = -40.0; b <= 40.0; b += 0.0173)
@@ -64,26 +76,30 @@ TEST (SignalStageGrit, AveragesTheCurveBetweenSamplesWithinItsBound)
     for (double b = -1.0e-3; b <= 1.0e-3; b += 1.3e-6)
         pairs.push_back ({ b, { 1.0e-6, 1.0e-5, 1.0e-4, 1.0e-3 } });
 
-    for (const auto& [b, steps] : pairs)
-        for (const double step : steps)
-            for (const double sign : { 1.0, -1.0 })
-            {
-                const auto a = (float) (b + sign * step), bFloat = (float) b;
-                const double exact = (double) a == (double) bFloat ? curve ((double) a)
-                                                                   : (antiderivative ((double) a) - antiderivative ((double) bFloat)) / ((double) a - (double) bFloat);
-                const double got = ss::gritCurveAveraged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
-                worst = std::max (worst, std::abs (got - exact));
-                ASSERT_NEAR (got, exact, 1.0e-6) << "between " << a << " and " << bFloat;
-            }
+    for (const auto& c : curves)
+    {
+        double worst = 0.0;
 
-    std::printf ("[ grit     ] averaged curve within %.3g of the exact average\n", worst);
+        for (const auto& [b, steps] : pairs)
+            for (const double step : steps)
+                for (const double sign : { 1.0, -1.0 })
+                {
+                    const auto a = (float) (b + sign * step), bFloat = (float) b;
+                    const double exact = (double) a == (double) bFloat ? c.curve ((double) a)
+                                                                       : (c.antiderivative ((double) a) - c.antiderivative ((double) bFloat)) / ((double) a - (double) bFloat);
+                    const double got = c.averaged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
+                    worst = std::max (worst, std::abs (got - exact));
+                    ASSERT_NEAR (got, exact, 1.0e-6) << c.name << " between " << a << " and " << bFloat;
+                }
 
-    // Lanes of all kinds at once: both halves, across zero, and a pair too close to divide.
-    const Lanes::Float4 a { 0.5f, -0.5f, 0.25f, 0.3f }, b { 0.7f, -0.2f, -0.25f, 0.3f };
-    const auto mixed = ss::gritCurveAveraged (a, b);
+        std::printf ("[ curves   ] %s: averaged curve within %.3g of the exact average\n", c.name, worst);
 
-    for (int lane = 0; lane < Lanes::width; ++lane)
-        EXPECT_EQ (mixed[lane], ss::gritCurveAveraged (Lanes::splat<Lanes::Float4> (a[lane]), Lanes::splat<Lanes::Float4> (b[lane]))[0]) << lane;
+        const Lanes::Float4 a { 0.5f, -0.5f, 0.25f, 0.3f }, b { 0.7f, -2.2f, -0.25f, 0.3f };
+        const auto mixed = c.averaged (a, b);
+
+        for (int lane = 0; lane < Lanes::width; ++lane)
+            EXPECT_EQ (mixed[lane], c.averaged (Lanes::splat<Lanes::Float4> (a[lane]), Lanes::splat<Lanes::Float4> (b[lane]))[0]) << c.name << ", lane " << lane;
+    }
 }
 
 // The grit stage sorts the steps of a vector whose lanes take different ways to their average
@@ -201,17 +217,6 @@ TEST (SignalStageDamping, CoefficientFollowsTheCornerAndIsClamped)
     for (const auto& c : cases)
         EXPECT_NEAR (ss::dampingCoefficient (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
             << c.dampingHz << " Hz at " << c.sampleRate;
-}
-
-TEST (SignalStageFeedback, ShaperNeverExceedsPointNineEight)
-{
-    for (const float h : { 1.0f, 10.0f, 1.0e6f, std::numeric_limits<float>::infinity() })
-    {
-        EXPECT_LE (std::abs (ss::feedbackShaper (h, 0.99f)), 0.98f);
-        EXPECT_LE (std::abs (ss::feedbackShaper (-h, 0.99f)), 0.98f);
-    }
-
-    EXPECT_EQ (ss::feedbackShaper (0.8f, 0.0f), 0.0f);
 }
 
 //==============================================================================

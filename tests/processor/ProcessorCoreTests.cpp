@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "dsp/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,13 @@ namespace
                 best = n;
 
         return best;
+    }
+
+    // The dry sample a frame of the line holds: the input as it was the shaper's latency before.
+    float dryIntoLine (const juce::AudioBuffer<float>& input, int channel, int frame)
+    {
+        const int from = frame - Engine::dryDelayFrames;
+        return from >= 0 ? input.getSample (channel, from) : 0.0f;
     }
 }
 
@@ -223,7 +231,7 @@ TEST (ProcessorFeedback, DelayLineSampleNeverExceedsItsInputByMoreThanTheShapedF
 
         for (int c = 0; c < numChannels; ++c)
             for (int n = 0; n < input.getNumSamples(); ++n)
-                largestExcess = juce::jmax (largestExcess, std::abs (line.getSample (c, n)) - std::abs (input.getSample (c, n)));
+                largestExcess = juce::jmax (largestExcess, std::abs (line.getSample (c, n)) - std::abs (dryIntoLine (input, c, n)));
 
         EXPECT_LE (largestExcess, 0.98f + 1.0e-6f) << numChannels << " channels";
         EXPECT_GT (largestExcess, 0.8f) << "the loop should run close to its bound";

@@ -2,6 +2,7 @@
 
 #include "dsp/LoopFilters.h"
 #include "dsp/OversampledGrit.h"
+#include "dsp/OversampledShaper.h"
 #include "dsp/WowAndDrift.h"
 
 #include <cmath>
@@ -44,8 +45,14 @@ namespace
     // Grit's filter between the frame rate and twice it, and how many frames the clean share
     // waits for the curve's: the filter delays by half its length less one, at twice the rate,
     // on the way up and again on the way down.
-    constexpr auto gritFilter = HalfBand::impulseResponse<OversampledGrit::filterPairs> (OversampledGrit::filterTaps);
+    constexpr auto gritFilter = TwiceTheRate::halfBand;
     constexpr int gritDelayFrames = ((int) gritFilter.size() - 1) / 2;
+
+    // The shaper's way down from twice the rate, and how many frames its whole way takes, counted
+    // in half samples of the doubled rate: each filter delays by its length less one, and the
+    // averaging by one.
+    constexpr auto shaperDownFilter = OversampledShaper::downFilter;
+    constexpr int shaperDelayFrames = ((int) gritFilter.size() - 1 + 1 + (int) shaperDownFilter.size() - 1) / 4;
 
     // Consecutive samples of the doubled rate closer than this give the curve at their midpoint.
     constexpr double gritAveragingSpan = 1.0e-5;
@@ -70,6 +77,19 @@ namespace
             return gritCurve (0.5 * (a + b));
 
         return (gritCurveAntiderivative (a) - gritCurveAntiderivative (b)) / (a - b);
+    }
+
+    double logCosh (double t)
+    {
+        return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0);
+    }
+
+    double tanhAveraged (double a, double b)
+    {
+        if (std::abs (a - b) < gritAveragingSpan)
+            return std::tanh (0.5 * (a + b));
+
+        return (logCosh (a) - logCosh (b)) / (a - b);
     }
 
     float silenceIfNotFinite (float sample)
@@ -332,7 +352,8 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
     const auto stereo = numOutputs == 2 && lineChannels >= 2;
     const auto loopGain = juce::jlimit (0.0f, 0.99f, frame.feedback);
     // Grit hands the tap on late; the tap reads as much nearer, as far as the shortest delay allows.
-    const auto tapDistance = std::max (delayMs * 0.001f * S - (float) gritDelayFrames, 0.1f * 0.001f * S);
+    // So does the shaper, the loop; the dry input waits as long on its way into the line.
+    const auto tapDistance = std::max (delayMs * 0.001f * S - (float) (gritDelayFrames + shaperDelayFrames), 0.1f * 0.001f * S);
 
     float dryLeft = 0.0f, feedbackLeft = 0.0f, dryRight = 0.0f, feedbackRight = 0.0f;
 
@@ -350,22 +371,23 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
 
         loopSignals[c == 0 ? 0 : 1] = h;
 
-        auto f = tanhf (h * loopGain) * 0.98f;
+        auto f = feedbackShaper (c, h, loopGain);
         f = dampFeedback (c, f, frame.diffusion, coefficients.damping);
+        const auto dry = dryIntoLine (c, x);
 
         if (stereo && c == 0)
         {
-            dryLeft = x;
+            dryLeft = dry;
             feedbackLeft = f;
         }
         else if (stereo && c == 1)
         {
-            dryRight = x;
+            dryRight = dry;
             feedbackRight = f;
         }
         else if (! stereo)
         {
-            delayLine.setSample (k, writePosition, f + x);
+            delayLine.setSample (k, writePosition, f + dry);
         }
 
         buffer.setSample (c, n, outputStage (removeWetOffset (c, lp), x, duckGain, frame.dryWet));
@@ -474,12 +496,45 @@ double ReferenceSignalPath::History::at (juce::int64 index) const
     return index < 0 ? 0.0 : samples[(size_t) (index % (juce::int64) samples.size())];
 }
 
+// Sample i of twice the rate: the signal with zeros between its samples, then grit's filter at
+// twice its gain.
+double ReferenceSignalPath::atTwiceTheRate (const History& signal, juce::int64 i)
+{
+    double twice = 0.0;
+
+    for (size_t k = 0; k < gritFilter.size(); ++k)
+        if ((i - (juce::int64) k) % 2 == 0)
+            twice += 2.0 * gritFilter[k] * signal.at ((i - (juce::int64) k) / 2);
+
+    return twice;
+}
+
+// Frame n of a signal at twice the rate, filtered and every other sample kept.
+template <size_t taps>
+double ReferenceSignalPath::atTheFrameRate (const History& twice, const std::array<double, taps>& filter, juce::int64 n)
+{
+    double sum = 0.0;
+
+    for (size_t k = 0; k < taps; ++k)
+        sum += filter[k] * twice.at (2 * n - (juce::int64) k);
+
+    return sum;
+}
+
 void ReferenceSignalPath::resetGrit()
 {
     for (auto& channel : gritChannels)
     {
         channel.tap.clear();
         channel.shaped.clear();
+        channel.previousDriven = 0.0;
+    }
+
+    for (auto& channel : shaperChannels)
+    {
+        channel.loop.clear();
+        channel.shaped.clear();
+        channel.dry.clear();
         channel.previousDriven = 0.0;
     }
 }
@@ -499,21 +554,12 @@ float ReferenceSignalPath::gritStage (int channel, float y, float q)
 
     for (juce::int64 i = 2 * n; i < 2 * n + 2; ++i)
     {
-        double twice = 0.0;
-
-        for (size_t k = 0; k < gritFilter.size(); ++k)
-            if ((i - (juce::int64) k) % 2 == 0)
-                twice += 2.0 * gritFilter[k] * g.tap.at ((i - (juce::int64) k) / 2);
-
-        const auto driven = drive * twice;
+        const auto driven = drive * atTwiceTheRate (g.tap, i);
         g.shaped.push (gritCurveAveraged (driven, g.previousDriven));
         g.previousDriven = driven;
     }
 
-    double curve = 0.0;
-
-    for (size_t k = 0; k < gritFilter.size(); ++k)
-        curve += gritFilter[k] * g.shaped.at (2 * n - (juce::int64) k);
+    const auto curve = atTheFrameRate (g.shaped, gritFilter, n);
 
     const auto clean = g.tap.at (n - gritDelayFrames);
 
@@ -521,6 +567,34 @@ float ReferenceSignalPath::gritStage (int channel, float y, float q)
         return (float) clean;
 
     return (float) (((1.0 - m) * clean + m * curve) * v);
+}
+
+// The loop signal raised to twice the rate through grit's filter, times the loop gain, tanh
+// averaged between consecutive samples up there, and brought down through a filter of an even
+// number of taps; at most 0.98 in magnitude.
+float ReferenceSignalPath::feedbackShaper (int channel, float h, float g)
+{
+    auto& s = shaperChannels[(size_t) channel];
+    const auto n = s.loop.size();
+    s.loop.push ((double) h);
+
+    for (juce::int64 i = 2 * n; i < 2 * n + 2; ++i)
+    {
+        const auto driven = (double) g * atTwiceTheRate (s.loop, i);
+        s.shaped.push (tanhAveraged (driven, s.previousDriven));
+        s.previousDriven = driven;
+    }
+
+    const auto curve = atTheFrameRate (s.shaped, shaperDownFilter, n);
+    return (float) juce::jlimit (-0.98, 0.98, 0.98 * curve);
+}
+
+float ReferenceSignalPath::dryIntoLine (int channel, float x)
+{
+    auto& s = shaperChannels[(size_t) channel];
+    const auto n = s.dry.size();
+    s.dry.push ((double) x);
+    return (float) s.dry.at (n - shaperDelayFrames);
 }
 
 // A high-pass a few hertz up takes the offset grit's asymmetry leaves out of the wet signal.

@@ -97,6 +97,8 @@ private:
     double readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
     float readDelayLine (int lineChannel, double position) const;
     float gritStage (int channel, float sample, float gritAmount);
+    float feedbackShaper (int channel, float loopSignal, float loopGain);
+    float dryIntoLine (int channel, float dry);
     float removeWetOffset (int channel, float wet);
     float diffuse (int channel, float sample, float diffusionAmount);
     float dampFeedback (int channel, float feedbackValue, float diffusionAmount, float dampingCoefficient);
@@ -125,6 +127,18 @@ private:
         double previousDriven = 0.0;
     };
 
+    // The feedback shaper at twice the rate, the same way; and the dry input on its way into
+    // the line, which waits as long as the shaper takes.
+    struct ShaperChannel
+    {
+        History loop, shaped, dry;
+        double previousDriven = 0.0;
+    };
+
+    static double atTwiceTheRate (const History& signal, juce::int64 i);
+    template <size_t taps>
+    static double atTheFrameRate (const History& twice, const std::array<double, taps>& filter, juce::int64 n);
+
     void resetGrit();
     void updateToneAndCutoffs (float inputPeak, float delayMs, const FrameValues& frame,
                                const BlockCoefficients& coefficients);
@@ -142,6 +156,7 @@ private:
     juce::dsp::StateVariableTPTFilter<float> loopLowPass, loopHighPass;
     juce::dsp::StateVariableTPTFilter<double> wetHighPass;
     std::array<GritChannel, 2> gritChannels;
+    std::array<ShaperChannel, 2> shaperChannels;
     Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
         releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
 

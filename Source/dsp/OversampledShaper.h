@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Oversampling.h"
+#include "SignalStages.h"
+
+#include <algorithm>
+#include <array>
+
+// The feedback shaper at twice the sample rate. Driven into its limit by high feedback, tanh
+// makes odd harmonics far beyond the audio band, which at the sample rate would fold back on
+// every trip round the loop. The loop's signal goes up through grit's half-band filter, takes
+// the loop gain and the curve averaged between consecutive samples up there
+// (SignalStages::tanhAveraged), and comes down through a filter of the same edge but an even
+// number of taps: its half-sample delay and the averaging's half sample of the doubled rate add
+// up to whole frames, so the stage delays the loop by latencyFrames exactly. The engine delays the
+// dry input into the line as much and reads the tap as much nearer, so that every repeat still
+// arrives when the delay time says.
+class OversampledShaper
+{
+public:
+    static constexpr int maximumChannels = TwiceTheRate::maximumChannels;
+    static constexpr int maximumFrames = TwiceTheRate::maximumFrames;
+    static constexpr int factor = TwiceTheRate::factor;
+
+    // About as long as the way up, and of the length whose delay makes whole frames of the rest.
+    static constexpr int downTaps = 34;
+    static constexpr auto downFilter = HalfBand::designEvenLength<downTaps> (6.0);
+
+    // Counted in half samples of the doubled rate: the way up, the averaging and the way down.
+    static constexpr int latencyFrames = (2 * TwiceTheRate::halfBandDelay + 1 + (downTaps - 1)) / (2 * factor);
+    static_assert ((2 * TwiceTheRate::halfBandDelay + 1 + (downTaps - 1)) % (2 * factor) == 0, "the shaper's delay is whole frames");
+
+    void reset() noexcept;
+
+    // One channel's run of loop signals (count up to maximumFrames), each frame with its loop
+    // gain, shaped and limited into out. Reads and writes up to three frames past count, which
+    // the caller drops.
+    void process (int channel, const float* loop, const float* loopGains, float* out, int count) noexcept;
+
+private:
+    static constexpr auto downToFrameRate = Polyphase::decimation<1> (downFilter);
+
+    using Curve = TwiceTheRate::Curve<downToFrameRate, maximumFrames, 0>;
+
+    template <size_t rows>
+    using Signal = Curve::Signal<rows>;
+
+    static void shape (const Signal<factor>& driven, Signal<factor>& shaped, int count) noexcept;
+
+    std::array<Curve, maximumChannels> channels {};
+};
