@@ -108,6 +108,18 @@ namespace FastMath
         return Lanes::copySign (-e / (2.0f + e), x);
     }
 
+    // tanh (x) near zero, where the feedback shaper spends most of its time, by its Taylor series
+    // up to the ninth power: no exponential and no division. Within 2e-7 relative of tanh for
+    // |x| up to tanhSeriesReach, where the next term is 1e-8 of it.
+    inline constexpr float tanhSeriesReach = 0.25f;
+
+    template <typename T>
+    T tanhNearZero (T x) noexcept
+    {
+        const T x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f + x2 * (62.0f / 2835.0f)))));
+    }
+
     // atan (x) within 3e-7 relative for every x, infinities included; NaN gives NaN.
     template <typename T>
     T atan (T x) noexcept

@@ -18,6 +18,10 @@ namespace Polyphase
     {
         int row = 0, offset = 0;
         float coefficient = 0.0f;
+        // A second input with the same coefficient, added before the multiply: the filters are
+        // symmetric, so all but the centre tap have one.
+        bool paired = false;
+        int partnerRow = 0, partnerOffset = 0;
     };
 
     // The longest row: every tap of the even-length filter on the way down.
@@ -40,6 +44,40 @@ namespace Polyphase
     constexpr int floorDivide (int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
     constexpr int modulo (int a, int b) { return a - floorDivide (a, b) * b; }
 
+    // The same plan with the terms that share a coefficient taken in pairs, one multiply for two.
+    template <size_t rows>
+    constexpr Plan<rows> pairedUp (const Plan<rows>& plan)
+    {
+        Plan<rows> paired {};
+
+        for (size_t r = 0; r < rows; ++r)
+        {
+            const auto& row = plan[r];
+            std::array<bool, maximumTerms> taken {};
+
+            for (int t = 0; t < row.count; ++t)
+            {
+                if (taken[(size_t) t])
+                    continue;
+
+                auto term = row.terms[(size_t) t];
+
+                for (int u = t + 1; u < row.count && ! term.paired; ++u)
+                    if (! taken[(size_t) u] && row.terms[(size_t) u].coefficient == term.coefficient)
+                    {
+                        term.paired = true;
+                        term.partnerRow = row.terms[(size_t) u].row;
+                        term.partnerOffset = row.terms[(size_t) u].offset;
+                        taken[(size_t) u] = true;
+                    }
+
+                paired[r].terms[(size_t) paired[r].count++] = term;
+            }
+        }
+
+        return paired;
+    }
+
     // To twice the rate of an input of inputRows rows: output sample i is the sum over the taps k
     // of 2 h[k] z (i - k), where z holds the input at its even places and zeros between them.
     template <int inputRows, size_t taps>
@@ -55,7 +93,7 @@ namespace Polyphase
                     plan[(size_t) row].add (modulo (place, inputRows), floorDivide (place, inputRows), 2.0 * h[(size_t) k]);
                 }
 
-        return plan;
+        return pairedUp (plan);
     }
 
     // To half the rate of an input of 2 outputRows rows: output sample i is the sum over the
@@ -73,7 +111,7 @@ namespace Polyphase
                     plan[(size_t) row].add (modulo (place, 2 * outputRows), floorDivide (place, 2 * outputRows), h[(size_t) k]);
                 }
 
-        return plan;
+        return pairedUp (plan);
     }
 
     // How many frames back a plan reaches.
@@ -84,7 +122,7 @@ namespace Polyphase
 
         for (const auto& row : plan)
             for (int t = 0; t < row.count; ++t)
-                frames = std::max (frames, -row.terms[(size_t) t].offset);
+                frames = std::max ({ frames, -row.terms[(size_t) t].offset, -row.terms[(size_t) t].partnerOffset });
 
         return frames;
     }
@@ -115,11 +153,22 @@ namespace Polyphase
         }
 
     private:
+        template <const auto& plan, size_t row, size_t term, size_t inputRows>
+        static Lanes::Float4 termAt (const Signal<inputRows>& input, int frame) noexcept
+        {
+            constexpr auto& t = plan[row].terms[term];
+            const auto sample = Lanes::load (&input[(size_t) t.row][(size_t) (frame + t.offset)]);
+
+            if constexpr (t.paired)
+                return t.coefficient * (sample + Lanes::load (&input[(size_t) t.partnerRow][(size_t) (frame + t.partnerOffset)]));
+            else
+                return t.coefficient * sample;
+        }
+
         template <const auto& plan, size_t row, size_t inputRows, size_t... term>
         static Lanes::Float4 sumTerms (const Signal<inputRows>& input, int frame, std::index_sequence<term...>) noexcept
         {
-            constexpr auto& terms = plan[row].terms;
-            return (Lanes::splat<Lanes::Float4> (0.0f) + ... + (terms[term].coefficient * Lanes::load (&input[(size_t) terms[term].row][(size_t) (frame + terms[term].offset)])));
+            return (Lanes::splat<Lanes::Float4> (0.0f) + ... + termAt<plan, row, term> (input, frame));
         }
 
         template <const auto& plan, size_t inputRows, size_t outputRows, size_t... row>

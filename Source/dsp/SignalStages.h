@@ -87,12 +87,11 @@ namespace SignalStages
         return (t * FastMath::atan (t) - 0.5f * FastMath::logOnePlus (t * t)) * atanScale;
     }
 
-    // tanh averaged over a short step of squared length d2 around its midpoint m: with
-    // y = tanh (m), f'' = -2 y (1 - y^2) and f'''' = 8 y (1 - y^2) (2 - 3 y^2).
+    // tanh averaged over a short step of squared length d2 around its midpoint m, from y = tanh (m):
+    // f'' = -2 y (1 - y^2) and f'''' = 8 y (1 - y^2) (2 - 3 y^2).
     template <typename T>
-    T tanhMidpointSeries (T middle, T d2) noexcept
+    T tanhMidpointSeries (T y, T d2) noexcept
     {
-        const T y = FastMath::tanh (middle);
         const T slope = 1.0f - y * y;
         return y + d2 * (y * slope * (-2.0f / 24.0f) + d2 * (y * slope * (2.0f - 3.0f * y * y) * (8.0f / 1920.0f)));
     }
@@ -116,7 +115,7 @@ namespace SignalStages
         const auto positive = middle >= 0.0f;
         const T d2 = step * step;
 
-        const auto positiveHalf = [&] { return tanhMidpointSeries (middle, d2); };
+        const auto positiveHalf = [&] { return tanhMidpointSeries (FastMath::tanh (middle), d2); };
 
         // With g = 1 / (1 + m^2): f'' = -2 m g^2 and f'''' = 24 m (1 - m^2) g^4, times 2 / pi.
         const auto negativeHalf = [&] {
@@ -288,14 +287,14 @@ namespace SignalStages
     // below zero takes its mirror above), and a long one across zero the difference of log cosh,
     // where the step is at least as long as either input. Within 1e-6 of the exact average.
     template <typename T>
-    T tanhAveraged (T a, T b) noexcept
+    T tanhAveragedAnywhere (T a, T b) noexcept
     {
         using Lanes::splat;
         a = gritAveragingRange (a);
         b = gritAveragingRange (b);
         const T step = a - b;
         const auto shortStep = Lanes::abs (step) < gritSeriesStep;
-        const T series = tanhMidpointSeries ((a + b) * 0.5f, step * step);
+        const T series = tanhMidpointSeries (FastMath::tanh ((a + b) * 0.5f), step * step);
 
         if (Lanes::all (shortStep))
             return series;
@@ -313,6 +312,16 @@ namespace SignalStages
             average = Lanes::select (longAcross, (logCosh (a) - logCosh (b)) / safeStep, average);
 
         return average;
+    }
+
+    // A quiet loop keeps every lane's step short and near zero, where tanh needs no exponential.
+    template <typename T>
+    T tanhAveraged (T a, T b) noexcept
+    {
+        if (const T step = a - b, middle = (a + b) * 0.5f; Lanes::all (Lanes::both (Lanes::abs (step) < gritSeriesStep, Lanes::abs (middle) <= FastMath::tanhSeriesReach)))
+            return tanhMidpointSeries (FastMath::tanhNearZero (middle), step * step);
+
+        return tanhAveragedAnywhere (a, b);
     }
 
     // tanh reaches exactly 1 in single precision from about 9 on, and the way back down from

@@ -117,6 +117,17 @@ namespace
         return points;
     }
 
+    std::vector<double> hyperbolicTangentNearZeroInputs()
+    {
+        constexpr double reach = FastMath::tanhSeriesReach;
+        std::vector<double> points;
+        addLinear (points, -reach, reach, 2000000);
+        addGeometric (points, 1.0e-38, reach, 20000, true);
+        addNeighbours (points, { 0.0, reach, -reach });
+        points.erase (std::remove_if (points.begin(), points.end(), [] (double x) { return std::abs ((float) x) > reach; }), points.end());
+        return points;
+    }
+
     std::vector<double> arctangentInputs()
     {
         std::vector<double> points;
@@ -195,6 +206,8 @@ namespace
               [] (double x) { return std::tan (x); }, tangentInputs, 3.0e-7, 0.0, true },
             { "HyperbolicTangent", [] (double x) { return FastMath::tanh ((float) x); },
               [] (double x) { return std::tanh (x); }, hyperbolicTangentInputs, 2.0e-7, 0.0 },
+            { "HyperbolicTangentNearZero", [] (double x) { return FastMath::tanhNearZero ((float) x); },
+              [] (double x) { return std::tanh (x); }, hyperbolicTangentNearZeroInputs, 2.0e-7, 0.0 },
             { "Arctangent", [] (double x) { return FastMath::atan ((float) x); },
               [] (double x) { return std::atan (x); }, arctangentInputs, 3.0e-7, 0.0 },
             { "DecimalLogarithm", [] (double x) { return FastMath::log10 ((float) x); },
