@@ -60,10 +60,9 @@ private:
 
     // How many frames of control values are worked out ahead of the audio that uses them.
     static constexpr int controlFramesAhead = 32;
-    static_assert (controlFramesAhead <= OversampledGrit::maximumFrames);
-    static_assert (maximumChannels <= OversampledGrit::maximumChannels);
-    static_assert (controlFramesAhead <= OversampledShaper::maximumFrames);
-    static_assert (maximumChannels <= OversampledShaper::maximumChannels);
+    // Grit and the shaper take the whole run at once.
+    static_assert (controlFramesAhead <= TwiceTheRate::maximumFrames);
+    static_assert (maximumChannels <= TwiceTheRate::maximumChannels);
 
     // One value per frame ahead. The stages that take four frames at a time may read a few
     // past the last frame in use; those lanes are computed and dropped.
