@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "dsp/OversampledGrit.h"
+#include "dsp/Engine.h"
 #include "dsp/SignalStages.h"
 
 #include <gtest/gtest.h>
