@@ -26,9 +26,11 @@ public:
     static constexpr int downTaps = 34;
     static constexpr auto downFilter = HalfBand::designEvenLength<downTaps> (6.0);
 
-    // Counted in half samples of the doubled rate: the way up, the averaging and the way down.
-    static constexpr int latencyFrames = (2 * TwiceTheRate::halfBandDelay + 1 + (downTaps - 1)) / (2 * factor);
-    static_assert ((2 * TwiceTheRate::halfBandDelay + 1 + (downTaps - 1)) % (2 * factor) == 0, "the shaper's delay is whole frames");
+    // The stage's delay in half samples of the doubled rate: the way up, the averaging and the
+    // way down; a frame is 2 factor of them.
+    static constexpr int latencyHalfSamples = 2 * TwiceTheRate::halfBandDelay + 1 + (downTaps - 1);
+    static_assert (latencyHalfSamples % (2 * factor) == 0, "the shaper's delay is whole frames");
+    static constexpr int latencyFrames = latencyHalfSamples / (2 * factor);
 
     void reset() noexcept;
 

@@ -11,7 +11,7 @@
 // sample R n + r at frame n, so that four consecutive frames of one row lie side by side and
 // one filter term is one multiply-add on four frames at once. A plan lists, for each row of
 // the output, the input row, the frame offset (zero or earlier) and the coefficient of each
-// term; the plans below are worked out when compiled from the half-band filters.
+// term; the plans are worked out when compiled from the stages' filters.
 namespace Polyphase
 {
     struct Term
