@@ -62,7 +62,7 @@ void Engine::reset (const EngineSettings& settings) noexcept
     toneEnvelope.reset();
     gritStage.reset();
     shaperStage.reset();
-    dryIntoLine = {};
+    dry = {};
     loopFilters.reset();
     wetHighPass.reset();
     damping.reset();
@@ -188,10 +188,9 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
 
         for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
         {
-            const float dry = finiteOrSilence (channels.io[channel][start + i]);
-            control.dry[channel][n] = dry;
-            dryIntoLine[channel][n + dryDelayFrames] = dry;
-            inputPeak = std::max (inputPeak, std::abs (dry));
+            const float sample = finiteOrSilence (channels.io[channel][start + i]);
+            dry[channel][dryDelayFrames + n] = sample;
+            inputPeak = std::max (inputPeak, std::abs (sample));
         }
 
         control.inputPeak[n] = inputPeak;
@@ -288,8 +287,8 @@ void Engine::keepDryForTheLine (int numChannels, int count) noexcept
 {
     for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
     {
-        auto& dry = dryIntoLine[channel];
-        std::copy (dry.begin() + count, dry.begin() + count + dryDelayFrames, dry.begin());
+        auto& row = dry[channel];
+        std::copy (row.begin() + count, row.begin() + count + dryDelayFrames, row.begin());
     }
 }
 
@@ -381,13 +380,13 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
         {
             const auto w = load (&control.smoothed[P::width][i]);
             const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
-            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&dryIntoLine[0][i]) + right * w);
-            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&dryIntoLine[1][i]) + left * w);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (dryIntoLineAt (0, i)) + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (dryIntoLineAt (1, i)) + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&dryIntoLine[channel][i]));
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (dryIntoLineAt (channel, i)));
         }
     }
 
@@ -413,7 +412,7 @@ void Engine::mixAndLimit (const BlockChannels& channels) noexcept
 
         for (size_t i = first; i < end; i += Lanes::width)
         {
-            const auto mixed = SignalStages::mixOutput (Lanes::load (&wet[i]), Lanes::load (&control.dry[channel][i]),
+            const auto mixed = SignalStages::mixOutput (Lanes::load (&wet[i]), Lanes::load (dryAt (channel, i)),
                                                         Lanes::load (&control.smoothed[P::dryWet][i]), Lanes::load (&control.duckGain[i]));
             Lanes::store (&output[i], SignalStages::softLimit (mixed));
         }

@@ -75,7 +75,6 @@ private:
     {
         // At each smoothed parameter's place in the table; the others' rows stay idle.
         std::array<FrameValues, Parameters::count> smoothed {};
-        PerChannel dry {};
         FrameValues inputPeak {}, duckEnvelope {}, duckGain {}, loopGain {}, diffuserGain {};
         // Where each frame's tap reads: a whole sample, and the fraction of the next.
         std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
@@ -153,7 +152,10 @@ private:
 
     Control control;
     Run run;
-    // Per channel, the dry input as the line takes it: frame i of the frames ahead at
-    // dryDelayFrames + i, and the frames before them, still waiting, in front.
-    std::array<std::array<float, dryDelayFrames + controlFramesAhead + Lanes::width>, maximumChannels> dryIntoLine {};
+    // Per channel, the dry input: frame i of the frames ahead at dryDelayFrames + i, which the
+    // mix reads, and in front of them the frames the line still waits for, so that the line
+    // reads frame i at i.
+    std::array<std::array<float, dryDelayFrames + controlFramesAhead + Lanes::width>, maximumChannels> dry {};
+    const float* dryAt (size_t channel, size_t frame) const noexcept { return &dry[channel][dryDelayFrames + frame]; }
+    const float* dryIntoLineAt (size_t channel, size_t frame) const noexcept { return &dry[channel][frame]; }
 };

@@ -97,9 +97,9 @@ namespace
     };
 }
 
-// Each sample of the doubled rate with the one before it: the row before, or for the first row
-// the last row of the frame before. Gives each sample exactly what SignalStages::gritCurveAveraged
-// gives it, without working out ways to the average that no lane takes.
+// Each sample of the doubled rate with the one before it (Curve::samplesBefore). Gives each sample
+// exactly what SignalStages::gritCurveAveraged gives it, without working out ways to the average
+// that no lane takes.
 void OversampledGrit::shape (const Signal<factor>& driven, Signal<factor>& shaped, int count) noexcept
 {
     WaitingSteps waiting;
@@ -107,7 +107,7 @@ void OversampledGrit::shape (const Signal<factor>& driven, Signal<factor>& shape
     for (size_t row = 0; row < (size_t) factor; ++row)
     {
         constexpr auto history = (size_t) Curve::historyFrames;
-        const float* previous = row > 0 ? &driven[row - 1][history] : &driven[factor - 1][history - 1];
+        const float* previous = Curve::samplesBefore (driven, row);
 
         for (int i = 0; i < count; i += Lanes::width)
         {

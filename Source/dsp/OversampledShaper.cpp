@@ -17,15 +17,14 @@ void OversampledShaper::process (int channel, const float* loop, const float* lo
     curve.keepHistory (count);
 }
 
-// Each sample of the doubled rate with the one before it: the row before, or for the first row
-// the last row of the frame before.
+// tanh averaged from each sample of the doubled rate to the next (Curve::samplesBefore).
 void OversampledShaper::shape (const Signal<factor>& driven, Signal<factor>& shaped, int count) noexcept
 {
     constexpr auto history = (size_t) Curve::historyFrames;
 
     for (size_t row = 0; row < (size_t) factor; ++row)
     {
-        const float* previous = row > 0 ? &driven[row - 1][history] : &driven[factor - 1][history - 1];
+        const float* previous = Curve::samplesBefore (driven, row);
 
         for (int i = 0; i < count; i += Lanes::width)
             Lanes::store (&shaped[row][history + (size_t) i], SignalStages::tanhAveraged (Lanes::load (&driven[row][history + (size_t) i]), Lanes::load (previous + i)));

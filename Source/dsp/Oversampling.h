@@ -236,6 +236,13 @@ namespace TwiceTheRate
             Rows::template filter<down> (shaped, shapedDown, count);
         }
 
+        // Where the samples one before a row's frames start: the row before, or for the first row
+        // the last row of the frame before. The curve is averaged from each sample to the next.
+        static const float* samplesBefore (const Signal<factor>& driven, size_t row) noexcept
+        {
+            return row > 0 ? &driven[row - 1][historyFrames] : &driven[factor - 1][historyFrames - 1];
+        }
+
         // The last frames of the run become the history of the next.
         void keepHistory (int count) noexcept
         {

@@ -46,12 +46,6 @@ public:
         return envelope;
     }
 
-    // The envelope one frame on, and the gain the curve reads from it.
-    float gain (float inputPeak, float releaseSeconds, float depth) noexcept
-    {
-        return SignalStages::duckingGain (follow (inputPeak, releaseSeconds), depth);
-    }
-
     // The curve's gains for count frames' envelopes and depths, four frames at a time. Between
     // peaks the hold keeps the envelope still, and four frames that repeat the last curve's
     // arguments to the bit take its gain again.
