@@ -27,8 +27,8 @@ if [ ! -f "$build_dir/build.ninja" ] || [ ${#configure_args[@]} -gt 0 ]; then
     cmake -S . -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
 fi
 if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build "$build_dir" -j2 --target "${targets[@]}"
+    cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
 else
-    cmake --build "$build_dir" -j2
+    cmake --build "$build_dir" -j"$(nproc)"
 fi
 echo "build.sh: $build_dir built in $((SECONDS - building_since)) s (after $((building_since - waiting_since)) s waiting for another build)"
