@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
-#include "standalone/StandaloneSession.h"
 #include "state/FactoryPrograms.h"
 #include "state/StateDocument.h"
 
@@ -14,8 +13,6 @@ BrackwaterAudioProcessor::BrackwaterAudioProcessor()
 {
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = apvts.getRawParameterValue (Parameters::table[i].id);
-
-    StandaloneSession::begin (wrapperType);
 }
 
 BrackwaterAudioProcessor::~BrackwaterAudioProcessor() = default;

@@ -1,4 +1,5 @@
 #include "editor/WindowFit.h"
+#include "editor/EditorZoom.h"
 
 namespace
 {
@@ -17,6 +18,50 @@ namespace
     {
         auto* window = editor.findParentComponentOfClass<juce::ResizableWindow>();
         return window != nullptr && window->isOnDesktop() ? window : nullptr;
+    }
+
+    // The editor's size for a width, as its own corner handle makes it: the whole width, and
+    // the height at the design's proportions.
+    juce::Rectangle<int> editorOfWidth (int width)
+    {
+        return EditorZoom::windowBounds (EditorZoom::forWidth (width));
+    }
+
+    bool fitsInto (juce::Rectangle<int> size, juce::Rectangle<int> room)
+    {
+        return size.getWidth() <= room.getWidth() && size.getHeight() <= room.getHeight();
+    }
+
+    // The widest editor that fits into the room; the smallest one when none does.
+    int widestEditorFitting (juce::Rectangle<int> room)
+    {
+        const auto smallestWidth = EditorZoom::windowBounds (EditorZoom::smallest).getWidth();
+        const auto byHeight = (room.getHeight() + 1) * EditorZoom::designWidth / EditorZoom::designHeight;
+        auto width = juce::jmin (room.getWidth(), byHeight, EditorZoom::windowBounds (EditorZoom::largest).getWidth());
+
+        while (width > smallestWidth && ! fitsInto (editorOfWidth (width), room))
+            --width;
+
+        return juce::jmax (width, smallestWidth);
+    }
+
+    // The width a drag asks the editor for: that of the edge that moved, or for a corner the one
+    // of the edge that moved further, taken at the design's proportions.
+    int draggedEditorWidth (const WindowFit::EdgeDrag& drag, juce::Rectangle<int> wanted, juce::Rectangle<int> current)
+    {
+        const auto widthForHeight = juce::roundToInt ((float) wanted.getHeight() * (float) EditorZoom::designWidth / (float) EditorZoom::designHeight);
+        const auto horizontal = drag.left || drag.right;
+        const auto vertical = drag.top || drag.bottom;
+
+        if (! vertical)
+            return wanted.getWidth();
+
+        if (! horizontal)
+            return widthForHeight;
+
+        const auto widthChange = std::abs (wanted.getWidth() - current.getWidth()) * EditorZoom::designHeight;
+        const auto heightChange = std::abs (wanted.getHeight() - current.getHeight()) * EditorZoom::designWidth;
+        return widthChange >= heightChange ? wanted.getWidth() : widthForHeight;
     }
 }
 
@@ -70,4 +115,26 @@ void WindowFit::keepOwnWindowInside (juce::Component& editor)
 
     if (x != bounds.getX() || y != bounds.getY())
         window->setTopLeftPosition (x, y);
+}
+
+juce::Rectangle<int> WindowFit::boundsForEdgeDrag (const EdgeDrag& drag, juce::BorderSize<int> frame, juce::Rectangle<int> userArea)
+{
+    if (! drag.movesAnEdge())
+        return drag.wanted;
+
+    const auto current = frame.subtractedFrom (drag.current);
+
+    // From the edges that stay to the user area's edges the moving ones go towards.
+    const auto roomWidth = drag.left ? drag.current.getRight() - userArea.getX() : userArea.getRight() - drag.current.getX();
+    const auto roomHeight = drag.top ? drag.current.getBottom() - userArea.getY() : userArea.getBottom() - drag.current.getY();
+    const juce::Rectangle<int> room (roomWidth - frame.getLeftAndRight(), roomHeight - frame.getTopAndBottom());
+
+    const auto widest = juce::jmax (widestEditorFitting (room), current.getWidth());
+    const auto smallestWidth = EditorZoom::windowBounds (EditorZoom::smallest).getWidth();
+    const auto width = juce::jlimit (smallestWidth, widest, draggedEditorWidth (drag, frame.subtractedFrom (drag.wanted), current));
+
+    const auto window = frame.addedTo (editorOfWidth (width));
+    const auto x = drag.left ? drag.current.getRight() - window.getWidth() : drag.current.getX();
+    const auto y = drag.top ? drag.current.getBottom() - window.getHeight() : drag.current.getY();
+    return window.withPosition (x, y);
 }

@@ -2,97 +2,117 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+namespace
+{
+    constexpr int panelWidth = 560;
+    constexpr int sectionGap = 10;
+    constexpr int sideMargin = 16;
+    constexpr int switchHeight = 24;
+    constexpr int hintHeight = 36;
+
+    const juce::String muteHintText { "With speakers, a live microphone picks up the echoes and feeds them back. "
+                                      "Unmute the input with headphones on." };
+
+    // The most channels a bus of the plug-in takes, in its usual layout.
+    int channelsOf (juce::AudioProcessor& processor, bool isInput)
+    {
+        const auto* bus = processor.getBus (isInput, 0);
+        return bus != nullptr ? bus->getDefaultLayout().size() : 0;
+    }
+}
+
 AudioSettingsPanel::AudioSettingsPanel (juce::AudioDeviceManager& deviceManager,
                                         int maxInputChannels,
                                         int maxOutputChannels,
                                         juce::Value& muteInput,
                                         bool offerMuteSwitch)
-    : deviceSelector (deviceManager, 0, maxInputChannels, 0, maxOutputChannels,
-                      false, // no MIDI inputs
-                      false, // no MIDI output
+    : deviceSelector (deviceManager,
+                      0, maxInputChannels,
+                      0, maxOutputChannels,
+                      false, // MIDI inputs
+                      false, // MIDI output
                       true,  // channels in stereo pairs
                       false),
       offersMuteSwitch (offerMuteSwitch)
 {
     setOpaque (true);
-    addAndMakeVisible (deviceSelector);
 
     if (offersMuteSwitch)
     {
-        muteButton.setClickingTogglesState (true);
-        muteButton.getToggleStateValue().referTo (muteInput);
-        addAndMakeVisible (muteButton);
-        addAndMakeVisible (muteLabel);
-        muteLabel.attachToComponent (&muteButton, true);
+        muteSwitch.setClickingTogglesState (true);
+        muteSwitch.getToggleStateValue().referTo (muteInput);
+        muteHint.setText (muteHintText, juce::dontSendNotification);
+        muteHint.setJustificationType (juce::Justification::topLeft);
+        muteHint.setMinimumHorizontalScale (1.0f);
+        addAndMakeVisible (muteSwitch);
+        addAndMakeVisible (muteHint);
     }
 
-    setSize (500, 550);
-    fitToSelector();
+    addAndMakeVisible (deviceSelector);
+    deviceSelector.setSize (panelWidth, deviceSelector.getHeight());
+    deviceSelector.addComponentListener (this);
+    fitAroundSelector();
+}
+
+AudioSettingsPanel::~AudioSettingsPanel()
+{
+    deviceSelector.removeComponentListener (this);
 }
 
 void AudioSettingsPanel::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    if (offersMuteSwitch)
+    {
+        g.setColour (findColour (juce::Label::textColourId).withAlpha (0.25f));
+        g.drawHorizontalLine (deviceSelector.getBottom() + sectionGap / 2, (float) sideMargin, (float) (getWidth() - sideMargin));
+    }
 }
 
-int AudioSettingsPanel::muteRowHeight() const
+int AudioSettingsPanel::muteSectionHeight() const
 {
-    const auto itemHeight = deviceSelector.getItemHeight();
-    return offersMuteSwitch ? itemHeight + itemHeight / 2 : 0;
+    return offersMuteSwitch ? sectionGap + switchHeight + hintHeight + sectionGap : 0;
 }
 
 void AudioSettingsPanel::resized()
 {
-    const juce::ScopedValueSetter<bool> layingOut (laying, true);
-    auto area = getLocalBounds();
+    deviceSelector.setTopLeftPosition (0, 0);
 
-    if (offersMuteSwitch)
-    {
-        const auto itemHeight = deviceSelector.getItemHeight();
-        auto row = area.removeFromTop (muteRowHeight());
-        muteButton.setBounds (row.proportionOfWidth (0.35f), itemHeight / 2, row.proportionOfWidth (0.6f), itemHeight);
-    }
-
-    deviceSelector.setBounds (area);
+    auto section = getLocalBounds().withTop (deviceSelector.getBottom() + sectionGap).reduced (sideMargin, 0);
+    muteSwitch.setBounds (section.removeFromTop (switchHeight));
+    muteHint.setBounds (section.removeFromTop (hintHeight));
 }
 
-// The selector grows and shrinks with the device's options; the panel follows it.
-void AudioSettingsPanel::childBoundsChanged (juce::Component* child)
+void AudioSettingsPanel::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
-    if (! laying && child == &deviceSelector)
-        fitToSelector();
+    if (wasResized)
+        fitAroundSelector();
 }
 
-void AudioSettingsPanel::fitToSelector()
+void AudioSettingsPanel::fitAroundSelector()
 {
-    setSize (getWidth(), deviceSelector.getHeight() + muteRowHeight());
+    setSize (deviceSelector.getWidth(), deviceSelector.getHeight() + muteSectionHeight());
 }
 
 namespace AudioSettings
 {
-    void show()
+    void show (juce::StandalonePluginHolder& holder)
     {
-        auto* holder = juce::StandalonePluginHolder::getInstance();
-
-        if (holder == nullptr || holder->processor == nullptr)
+        if (holder.processor == nullptr)
             return;
 
-        const auto channelsOf = [&] (bool isInput) {
-            const auto* bus = holder->processor->getBus (isInput, 0);
-            return bus != nullptr ? bus->getDefaultLayout().size() : 0;
-        };
+        auto& processor = *holder.processor;
+        auto panel = std::make_unique<AudioSettingsPanel> (holder.deviceManager, channelsOf (processor, true), channelsOf (processor, false),
+                                                           holder.getMuteInputValue(), holder.getProcessorHasPotentialFeedbackLoop());
 
-        auto panel = std::make_unique<AudioSettingsPanel> (holder->deviceManager, channelsOf (true), channelsOf (false),
-                                                           holder->getMuteInputValue(),
-                                                           holder->getProcessorHasPotentialFeedbackLoop());
-
-        juce::DialogWindow::LaunchOptions options;
-        options.dialogBackgroundColour = panel->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-        options.content.setOwned (panel.release());
-        options.dialogTitle = title;
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        options.launchAsync();
+        juce::DialogWindow::LaunchOptions dialog;
+        dialog.dialogTitle = title;
+        dialog.dialogBackgroundColour = panel->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        dialog.content.setOwned (panel.release());
+        dialog.escapeKeyTriggersCloseButton = true;
+        dialog.useNativeTitleBar = true;
+        dialog.resizable = false;
+        dialog.launchAsync();
     }
 }

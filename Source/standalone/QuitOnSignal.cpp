@@ -51,5 +51,13 @@ namespace QuitOnSignal
 
         for (const auto signalNumber : { SIGTERM, SIGINT })
             sigaction (signalNumber, &action, nullptr);
+
+        // The terminal the program was started from has closed. Started under nohup, which
+        // means to outlive the terminal, the program keeps the signal ignored.
+        struct sigaction hangUp
+        {};
+
+        if (sigaction (SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+            sigaction (SIGHUP, &action, nullptr);
     }
 }

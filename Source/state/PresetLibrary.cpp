@@ -73,18 +73,10 @@ namespace
     // when nothing else is in it. A damaged file is set aside where it lies.
     void moveLegacySettings (const juce::File& legacy, const juce::File& current)
     {
-        if (current.exists() || ! legacy.existsAsFile())
-            return;
+        if (! current.exists())
+            setAsideUnreadableSettings (legacy);
 
-        setAsideUnreadableSettings (legacy);
-
-        if (! legacy.existsAsFile() || ! current.getParentDirectory().createDirectory())
-            return;
-
-        const auto legacyFolder = legacy.getParentDirectory();
-
-        if (legacy.moveFileTo (current) && legacyFolder.isDirectory() && ! legacyFolder.isSymbolicLink())
-            legacyFolder.deleteFile();
+        moveSettingsFromEarlierPlace (legacy, current, legacy.getParentDirectory());
     }
 
     struct NaturalFileNameOrder

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "state/ConfigLocations.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -16,55 +18,9 @@ inline constexpr const char* initPresetName = "Init";
 inline constexpr const char* presetProductName = "Brackwater";
 inline constexpr const char* presetCompanyName = "Fernhollow";
 
-// Where a product keeps its presets until the user chooses another folder. Header-only, so
-// that the render tool finds the same folder without the plug-in's code.
-inline juce::File defaultPresetFolderFor (const juce::String& companyName, const juce::String& productName)
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (companyName)
-        .getChildFile (productName)
-        .getChildFile ("Presets");
-}
-
-// The settings file that remembers the preset folder the user chose, and the key the folder
-// is kept under. Header-only, so that the render tool reads the same file.
+// The key the settings file keeps the chosen preset folder under. Header-only, so that the
+// render tool reads the same file.
 inline constexpr const char* presetFolderSettingKey = "presetPath";
-
-// The user's configuration folder: $XDG_CONFIG_HOME when it names an absolute path (a relative
-// one is to be ignored), else where JUCE keeps application data (~/.config). JUCE itself never
-// reads the variable.
-inline juce::File userConfigurationFolder()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-
-    if (fromEnvironment.startsWithChar ('/'))
-        return juce::File (fromEnvironment);
-
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-}
-
-// The settings file lies in the company's folder of the configuration folder: beside the
-// product's folder that holds the default preset folder, unless XDG_CONFIG_HOME moves it.
-inline juce::File presetSettingsFileFor (const juce::String& companyName, const juce::String& productName)
-{
-    return userConfigurationFolder().getChildFile (companyName).getChildFile (productName + ".settings");
-}
-
-// Where earlier versions kept it: JUCE's default for the same options, a visible folder named
-// after the company straight in the home folder. Read once, then moved.
-inline juce::File legacyPresetSettingsFileFor (const juce::String& companyName, const juce::String& productName)
-{
-    return juce::File ("~").getChildFile (companyName).getChildFile (productName + ".settings");
-}
-
-// The file whose settings are in force for a reader that moves nothing: the new place once it
-// holds a file, the old one until then.
-inline juce::File presetSettingsFileToReadFor (const juce::String& companyName, const juce::String& productName)
-{
-    const auto current = presetSettingsFileFor (companyName, productName);
-    const auto legacy = legacyPresetSettingsFileFor (companyName, productName);
-    return ! current.exists() && legacy.existsAsFile() ? legacy : current;
-}
 
 // The user's presets: files of one folder, listed, stepped through, loaded and saved, and
 // the folder remembered between runs in a small settings file. It also holds the name of

@@ -32,7 +32,17 @@ juce_application_data_dir() {
     echo "$HOME/.config"
 }
 
-# The plug-in's default preset folder: application data, then Fernhollow/Brackwater/Presets.
+# The plug-in's default preset folder: Fernhollow/Brackwater/Presets in $XDG_CONFIG_HOME when
+# that is an absolute path, else in application data; a folder that earlier versions made in
+# application data, whatever XDG_CONFIG_HOME said, stays in use while the other does not exist.
 default_preset_dir() {
-    echo "$(juce_application_data_dir)/Fernhollow/Brackwater/Presets"
+    local subfolder=Fernhollow/Brackwater/Presets config_dir
+    config_dir=$(juce_application_data_dir)
+    local earlier="$config_dir/$subfolder"
+    [[ ${XDG_CONFIG_HOME:-} == /* ]] && config_dir=$XDG_CONFIG_HOME
+    if [ ! -e "$config_dir/$subfolder" ] && [ -d "$earlier" ]; then
+        echo "$earlier"
+    else
+        echo "$config_dir/$subfolder"
+    fi
 }

@@ -28,6 +28,8 @@ expect_absent() { [ ! -e "$1" ] || problem "$1 is still there"; }
 
 mkdir -p "$HOME/moved-config"
 printf '# written by the install test\nXDG_CONFIG_HOME="$HOME/moved-config"\n' > "$XDG_CONFIG_HOME/user-dirs.dirs"
+# The environment variable would take the place of that file's line.
+unset XDG_CONFIG_HOME
 preset_dir=$(default_preset_dir)
 [ "$preset_dir" = "$HOME/moved-config/Fernhollow/Brackwater/Presets" ] \
     || problem "the preset folder resolves to $preset_dir, not into the moved configuration folder"

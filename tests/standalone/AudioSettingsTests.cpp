@@ -29,7 +29,7 @@ namespace
     juce::ToggleButton* muteSwitchIn (juce::Component& root)
     {
         for (auto* child : root.getChildren())
-            if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child); toggle != nullptr && toggle->getButtonText() == "Mute audio input")
+            if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child); toggle != nullptr && toggle->getButtonText() == "Mute the input")
                 return toggle;
 
         return nullptr;
@@ -47,7 +47,7 @@ TEST (StandaloneAudioSettings, OffersNoMidiDevices)
     EXPECT_EQ (panel.getDeviceSelector().getMidiInputSelectorListBox(), nullptr);
 
     const auto texts = textsIn (panel);
-    EXPECT_TRUE (texts.contains ("Mute audio input")) << texts.joinIntoString (" | ").toStdString();
+    EXPECT_TRUE (texts.contains ("Mute the input")) << texts.joinIntoString (" | ").toStdString();
 
     for (const auto& text : texts)
         EXPECT_FALSE (text.containsIgnoreCase ("MIDI")) << text;

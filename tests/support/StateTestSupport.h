@@ -187,7 +187,7 @@ namespace StateTestSupport
         const juce::File& getHome() const { return home; }
 
         // Where the plug-in keeps its presets and its settings file when nothing else is chosen.
-        juce::File defaultPresetFolder() const { return home.getChildFile (".config/Fernhollow/Brackwater/Presets"); }
+        juce::File defaultPresetFolder() const { return home.getChildFile ("xdg_config_home/Fernhollow/Brackwater/Presets"); }
         juce::File settingsFile() const { return home.getChildFile ("xdg_config_home/Fernhollow/Brackwater.settings"); }
 
         // Where versions before the XDG configuration folder kept the settings file.
