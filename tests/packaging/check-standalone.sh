@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The standalone program on a virtual display of its own: it must start, show its window, and
 # end with status 0 when asked to, in every way a user or a desktop asks: the close button in its
-# title bar, Ctrl+C (SIGINT) in the terminal it was started from, and SIGTERM from a session
-# manager or a logout. A clean end saves the plug-in's state and the window position into the
+# title bar, Ctrl+C (SIGINT) in the terminal it was started from, SIGHUP when that terminal
+# closes, and SIGTERM from a session manager or a logout. Started under nohup, it must outlive
+# SIGHUP. A clean end saves the plug-in's state and the window position into the
 # program's settings file, which a crash or a kill would not. On a machine without a sound card
 # it must also say that no audio device could be opened; with no JACK server to be found it must
 # not pass on libjack's complaints about that.
@@ -44,11 +45,30 @@ send_sigterm() {
     kill -TERM "$2"
 }
 
+send_sighup() {
+    kill -HUP "$2"
+}
+
+# As nohup starts it: SIGHUP ignored, which the program must leave so. It must still be running
+# after one, and then end on SIGTERM as usual.
+hang_up_then_sigterm() {
+    kill -HUP "$2"
+    sleep 2
+    if ! kill -0 "$2" 2> /dev/null; then
+        echo "FAIL (started with SIGHUP ignored): SIGHUP ended it"
+        problems=$((problems + 1))
+    fi
+    kill -TERM "$2"
+}
+
 run_and_quit() {
-    local description=$1 quit_action=$2 pid window status
+    local description=$1 quit_action=$2 ignored_signal=${3:-} pid window status
     rm -f "$settings_file"
 
-    "$program" > "$THROWAWAY_HOME/program.log" 2>&1 &
+    (
+        [ -z "$ignored_signal" ] || trap '' "$ignored_signal"
+        exec "$program"
+    ) > "$THROWAWAY_HOME/program.log" 2>&1 &
     pid=$!
 
     if ! window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --name '^Brackwater$' | head -n 1) \
@@ -95,5 +115,7 @@ run_and_quit() {
 run_and_quit "the close button" click_close_button
 run_and_quit "Ctrl+C" send_ctrl_c
 run_and_quit "SIGTERM" send_sigterm
+run_and_quit "SIGHUP" send_sighup
+run_and_quit "SIGTERM after an ignored SIGHUP" hang_up_then_sigterm HUP
 
 [ "$problems" -eq 0 ]
