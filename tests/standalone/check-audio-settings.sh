@@ -6,34 +6,16 @@
 #   check-audio-settings.sh PATH/Brackwater
 set -euo pipefail
 
-program=$1
-repo_dir=$(cd "$(dirname "$0")/../.." && pwd)
-window_timeout=30
 dialog_timeout=10
 
-source "$repo_dir/scripts/lib/require-tools.sh"
-require_tools "xvfb and xdotool" Xvfb xdotool
-
-source "$repo_dir/scripts/lib/throwaway-home.sh"
-source "$repo_dir/scripts/lib/virtual-display.sh"
-source "$repo_dir/scripts/lib/processes.sh"
-
-program_pid=
-stop_everything() {
-    stop_process "$program_pid"
-    stop_virtual_display
-    rm -rf "$THROWAWAY_HOME"
-}
-trap stop_everything EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "$0")/program-session.sh"
+program_session_begin "$1"
 
 fail() {
     echo "FAIL: $*"
-    tail -n 20 "$THROWAWAY_HOME/program.log" 2> /dev/null || true
+    program_log
     exit 1
 }
-
-start_virtual_display
 
 # Waits for a window of this exact title and prints its id; JUCE's dialog fails at once.
 wait_for_dialog() {
@@ -53,24 +35,10 @@ wait_for_dialog() {
     return 1
 }
 
-# Starts the program afresh (the dialog is modal, so each way in gets a program of its own) and
-# sets the window's geometry: X, Y, WIDTH, HEIGHT.
-start_program() {
-    stop_process "$program_pid"
-    "$program" > "$THROWAWAY_HOME/program.log" 2>&1 &
-    program_pid=$!
-    local window
-    if ! window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --name '^Brackwater$' | head -n 1) \
-        || [ -z "$window" ]; then
-        fail "no Brackwater window within ${window_timeout}s"
-    fi
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-}
-
+# The dialog is modal, so each way in gets a program of its own.
 start_program
 
-# Options sits at the left of the title bar, which JUCE draws itself; its menu opens under the
+# Options sits at the left of the title bar, which the window draws itself; its menu opens at the
 # mouse, with Audio Settings... first.
 xdotool mousemove $((X + 30)) $((Y + 14)) click 1
 sleep 0.5

@@ -7,29 +7,13 @@
 #   check-window-edges.sh PATH/Brackwater
 set -euo pipefail
 
-program=$1
-repo_dir=$(cd "$(dirname "$0")/../.." && pwd)
-window_timeout=30
 screen_width=1366
 screen_height=768
 frame_width=8
 design_width=1080
 
-source "$repo_dir/scripts/lib/require-tools.sh"
-require_tools "xvfb and xdotool" Xvfb xdotool
-
-source "$repo_dir/scripts/lib/throwaway-home.sh"
-source "$repo_dir/scripts/lib/virtual-display.sh"
-source "$repo_dir/scripts/lib/processes.sh"
-
-program_pid=
-stop_everything() {
-    stop_process "$program_pid"
-    stop_virtual_display
-    rm -rf "$THROWAWAY_HOME"
-}
-trap stop_everything EXIT
-trap 'exit 130' INT TERM
+source "$(dirname "$0")/program-session.sh"
+program_session_begin "$1" "${screen_width}x${screen_height}x24"
 
 plugin_settings="$XDG_CONFIG_HOME/Fernhollow/Brackwater.settings"
 problems=0
@@ -38,16 +22,7 @@ fail() {
     problems=$((problems + 1))
 }
 
-start_virtual_display "${screen_width}x${screen_height}x24"
-
-"$program" > "$THROWAWAY_HOME/program.log" 2>&1 &
-program_pid=$!
-if ! window=$(timeout "$window_timeout" xdotool search --sync --onlyvisible --name '^Brackwater$' | head -n 1) \
-    || [ -z "$window" ]; then
-    echo "FAIL: no Brackwater window within ${window_timeout}s"
-    exit 1
-fi
-sleep 1
+start_program
 
 # Presses at a point, moves there and beyond in steps, as a hand does, and lets go.
 drag() {
@@ -107,9 +82,5 @@ for entry in "${cases[@]}"; do
         echo "window edges: $description: ${WIDTH}x${HEIGHT} at $X,$Y, zoom $zoom kept"
     fi
 done
-
-kill -TERM "$program_pid"
-wait_for_exit "$program_pid" 20 || fail "quitting" "still running 20s after SIGTERM"
-program_pid=
 
 [ "$problems" -eq 0 ]
