@@ -107,8 +107,8 @@ EditorZoom::Constrainer::Constrainer (std::function<void (float)> zoomDragged, s
     setFixedAspectRatio (designAspectRatio);
 }
 
-// The place is kept: JUCE's standalone window moves the editor this way, below its notice that
-// the input is muted.
+// The place is kept: the standalone program's window places the editor itself, below its
+// banner for a muted input, and zooms it through here when its edges are dragged.
 void EditorZoom::Constrainer::applyBoundsToComponent (juce::Component& component, juce::Rectangle<int> bounds)
 {
     component.setTopLeftPosition (bounds.getPosition());
