@@ -59,6 +59,7 @@ struct EditorTestAccess
     static juce::TextButton& savePresetButton (HeaderBar& bar) { return bar.savePresetButton; }
     static juce::TextButton& presetFolderButton (HeaderBar& bar) { return bar.presetFolderButton; }
     static juce::Label& presetNameLabel (HeaderBar& bar) { return bar.presetNameLabel; }
+    static juce::Label& noticeLabel (HeaderBar& bar) { return bar.noticeLabel; }
     static juce::ToggleButton& setButton (HeaderBar& bar, ABComparison::Set set)
     {
         return set == ABComparison::Set::a ? bar.setAButton : bar.setBButton;
@@ -67,18 +68,21 @@ struct EditorTestAccess
     static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.knobPanels.parameterChanged (id, value); }
     static void notifySyncChanged (Editor& editor, float value) { notifyParameterChanged (editor, ParameterIds::sync, value); }
 
-    static juce::File proposedPresetFile (const Editor& editor) { return editor.proposedPresetFile(); }
-    static void saveDialogFinished (Editor& editor, const juce::File& file) { editor.saveDialogFinished (file); }
     static void folderDialogFinished (Editor& editor, const juce::File& folder) { editor.folderDialogFinished (folder); }
 
-    // Stands in for a dialog that is open, without showing one.
+    static PresetSaveDialog& saveDialog (Editor& editor) { return editor.saveDialog; }
+    static PresetBrowser& presetBrowser (Editor& editor) { return editor.presetBrowser; }
+    static void openPresetBrowser (Editor& editor) { editor.openPresetBrowser(); }
+    static juce::String notice (Editor& editor) { return editor.headerBar.getNotice(); }
+
+    // Stands in for dialogs that are open, without showing a native one.
     static void holdUnlaunchedDialogs (Editor& editor)
     {
-        editor.saveChooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.bw", false);
+        editor.openSaveDialog();
         editor.folderChooser = std::make_unique<juce::FileChooser> ("folder", juce::File(), juce::String(), false);
     }
 
-    static bool holdsSaveDialog (const Editor& editor) { return editor.saveChooser != nullptr; }
+    static bool holdsSaveDialog (const Editor& editor) { return editor.saveDialog.isVisible(); }
     static bool holdsFolderDialog (const Editor& editor) { return editor.folderChooser != nullptr; }
 
     static const juce::Drawable* productLogo (const Editor& editor) { return editor.headerBar.productLogo.get(); }
