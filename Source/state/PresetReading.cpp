@@ -77,10 +77,11 @@ namespace
     struct Changes
     {
         juce::StringArray clamped; // "Feedback 1.7 set to 0.99"
+        juce::StringArray unreadable;
         juce::StringArray defaulted;
         juce::StringArray unknown;
 
-        bool any() const { return ! (clamped.isEmpty() && defaulted.isEmpty() && unknown.isEmpty()); }
+        bool any() const { return ! (clamped.isEmpty() && unreadable.isEmpty() && defaulted.isEmpty() && unknown.isEmpty()); }
 
         juce::String describe (const juce::String& presetName) const
         {
@@ -88,6 +89,9 @@ namespace
 
             if (! clamped.isEmpty())
                 parts.add (listed (clamped));
+
+            if (! unreadable.isEmpty())
+                parts.add (listed (unreadable) + (unreadable.size() == 1 ? " not a number, set to its default" : " not numbers, set to their defaults"));
 
             if (! defaulted.isEmpty())
                 parts.add (listed (defaulted) + (defaulted.size() == 1 ? " missing, set to its default" : " missing, set to their defaults"));
@@ -119,11 +123,18 @@ namespace
     {
         const auto defaultValue = (double) parameter.convertFrom0to1 (parameter.getDefaultValue());
         const auto child = document.getChildWithProperty (idProperty, parameter.paramID);
-        const auto number = child.isValid() ? numberIn (child[valueProperty]) : std::nullopt;
+
+        if (! child.isValid() || ! child.hasProperty (valueProperty))
+        {
+            changes.defaulted.add (labelOf (parameter));
+            return defaultValue;
+        }
+
+        const auto number = numberIn (child[valueProperty]);
 
         if (! number.has_value())
         {
-            changes.defaulted.add (labelOf (parameter));
+            changes.unreadable.add (labelOf (parameter) + " \"" + child[valueProperty].toString() + "\"");
             return defaultValue;
         }
 
