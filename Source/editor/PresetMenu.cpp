@@ -258,10 +258,12 @@ PresetMenu::Rows PresetMenu::rowsFor (juce::LookAndFeel& lookAndFeel, int column
 
 PresetMenu::Measure PresetMenu::measureWith (juce::LookAndFeel& lookAndFeel)
 {
-    return [&lookAndFeel] (const juce::String& text) {
+    // Made once: a new set of options asks the display where the mouse is, which for every
+    // entry of a large library took longer than the rest of the menu.
+    return [&lookAndFeel, options = juce::PopupMenu::Options()] (const juce::String& text) {
         auto width = 0;
         auto height = 0;
-        lookAndFeel.getIdealPopupMenuItemSizeWithOptions (text, false, -1, width, height, juce::PopupMenu::Options());
+        lookAndFeel.getIdealPopupMenuItemSizeWithOptions (text, false, -1, width, height, options);
         return width;
     };
 }
