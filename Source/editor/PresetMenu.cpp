@@ -104,6 +104,44 @@ namespace
         return shortened (text, low, endShare);
     }
 
+    int commonPrefixLength (const juce::String& a, const juce::String& b)
+    {
+        auto length = 0;
+
+        while (length < a.length() && length < b.length() && a[length] == b[length])
+            ++length;
+
+        return length;
+    }
+
+    // A few characters of the start, then the text from the start of the word where it differs,
+    // cut at the end where it must be.
+    juce::String fittedAround (const juce::String& text, int differsAt, int widestItem, const PresetMenu::Measure& measure)
+    {
+        constexpr int startKept = 3;
+        const auto wordStart = text.substring (0, differsAt).lastIndexOfChar (' ') + 1;
+        const auto head = wordStart > startKept ? text.substring (0, startKept) + ellipsis : text.substring (0, wordStart);
+        const auto rest = text.substring (wordStart);
+
+        if (measure (head + rest) <= widestItem)
+            return head + rest;
+
+        auto low = 0;
+        auto high = rest.length();
+
+        while (low < high)
+        {
+            const auto middle = (low + high + 1) / 2;
+
+            if (measure (head + rest.substring (0, middle).trimEnd() + ellipsis) <= widestItem)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+
+        return head + rest.substring (0, low).trimEnd() + ellipsis;
+    }
+
     class MenuBuilder
     {
     public:
@@ -121,10 +159,14 @@ namespace
             juce::PopupMenu menu;
             ColumnFiller columns (menu, rows.columnHeight);
 
+            const auto tree = folderTree (contents.user);
+            const auto factoryColumns = columnsFor (contents.factory.size() + 2);
+            const auto widest = widestIn (factoryColumns + columnsFor (rowsOf (tree)));
+
             columns.add (rows.itemHeight, [&] { menu.addItem ("Find Preset...", actions.findPreset); });
             columns.add (rows.headerHeight, [&] { menu.addSectionHeader ("Factory"); });
 
-            const auto factoryShown = PresetMenu::shownNames (contents.factory, rows.widestItem, measure);
+            const auto factoryShown = PresetMenu::shownNames (contents.factory, widest, measure);
             const auto userHasCurrent = contents.currentFile != juce::File();
 
             for (int i = 0; i < contents.factory.size(); ++i)
@@ -142,14 +184,29 @@ namespace
             if (contents.user.empty())
                 columns.add (rows.itemHeight, [&] { menu.addItem ("No presets of your own yet", false, false, nullptr); });
 
-            const auto tree = folderTree (contents.user);
-            addFolderContents (menu, columns, tree);
+            addFolderContents (menu, columns, tree, widest);
             return menu;
         }
 
     private:
         int rowsPerColumn() const { return juce::jmax (1, (rows.columnHeight - rows.headerHeight) / juce::jmax (1, rows.itemHeight)); }
-        int rowsPerMenu() const { return rowsPerColumn() * juce::jmax (1, rows.mostColumns); }
+        int rowsPerMenu() const { return rowsPerColumn() * juce::jmax (1, rows.mostColumns - 1); }
+        int columnsFor (int rowCount) const { return juce::jmax (1, (rowCount + rowsPerColumn() - 1) / rowsPerColumn()); }
+
+        // The rows a folder's menu shows: its presets (or their ranges) and its sub-folders.
+        int rowsOf (const FolderNode& folder) const
+        {
+            const auto presets = (int) folder.presets.size();
+            const auto presetRows = presets + (int) folder.folders.size() > rowsPerMenu() ? (presets + rowsPerMenu() - 1) / rowsPerMenu() : presets;
+            return juce::jmax (1, presetRows + (int) folder.folders.size());
+        }
+
+        // An entry's widest, so that this many columns side by side fit the screen.
+        int widestIn (int columnCount) const
+        {
+            const auto perColumn = rows.menuWidth == std::numeric_limits<int>::max() ? rows.menuWidth : rows.menuWidth / columnCount - 2 * rows.border;
+            return juce::jmax (rows.itemHeight * 4, perColumn);
+        }
 
         bool containsCurrent (const FolderNode& folder) const
         {
@@ -168,25 +225,25 @@ namespace
         {
             juce::PopupMenu menu;
             ColumnFiller columns (menu, rows.columnHeight);
-            addFolderContents (menu, columns, folder);
+            addFolderContents (menu, columns, folder, widestIn (columnsFor (rowsOf (folder))));
             return menu;
         }
 
-        void addFolderContents (juce::PopupMenu& menu, ColumnFiller& columns, const FolderNode& folder) const
+        void addFolderContents (juce::PopupMenu& menu, ColumnFiller& columns, const FolderNode& folder, int widest) const
         {
             const auto rowsNeeded = (int) (folder.presets.size() + folder.folders.size());
 
             if (rowsNeeded > rowsPerMenu())
-                addPresetRanges (menu, columns, folder.presets);
+                addPresetRanges (menu, columns, folder.presets, widest);
             else
-                addPresets (menu, columns, folder.presets);
+                addPresets (menu, columns, folder.presets, widest);
 
             juce::StringArray folderNames;
 
             for (const auto& sub : folder.folders)
                 folderNames.add (sub->name);
 
-            const auto shown = PresetMenu::shownNames (folderNames, rows.widestItem, measure);
+            const auto shown = PresetMenu::shownNames (folderNames, widest, measure);
 
             for (size_t i = 0; i < folder.folders.size(); ++i)
                 columns.add (rows.itemHeight, [&] {
@@ -195,14 +252,14 @@ namespace
                 });
         }
 
-        void addPresets (juce::PopupMenu& menu, ColumnFiller& columns, const std::vector<const PresetMenu::UserPreset*>& presets) const
+        void addPresets (juce::PopupMenu& menu, ColumnFiller& columns, const std::vector<const PresetMenu::UserPreset*>& presets, int widest) const
         {
             juce::StringArray names;
 
             for (const auto* preset : presets)
                 names.add (preset->name);
 
-            const auto shown = PresetMenu::shownNames (names, rows.widestItem, measure);
+            const auto shown = PresetMenu::shownNames (names, widest, measure);
 
             for (size_t i = 0; i < presets.size(); ++i)
             {
@@ -215,7 +272,7 @@ namespace
         }
 
         // Too many for one menu: runs of them, each a sub-menu named after its first and last.
-        void addPresetRanges (juce::PopupMenu& menu, ColumnFiller& columns, const std::vector<const PresetMenu::UserPreset*>& presets) const
+        void addPresetRanges (juce::PopupMenu& menu, ColumnFiller& columns, const std::vector<const PresetMenu::UserPreset*>& presets, int widest) const
         {
             const auto perRange = (size_t) rowsPerMenu();
 
@@ -223,14 +280,31 @@ namespace
             {
                 const std::vector<const PresetMenu::UserPreset*> range (presets.begin() + (std::ptrdiff_t) start,
                                                                         presets.begin() + (std::ptrdiff_t) juce::jmin (presets.size(), start + perRange));
-                const auto title = fitted (range.front()->name + " - " + range.back()->name, rows.widestItem, 0.5f, measure);
+                const auto title = rangeTitle (range.front()->name, range.back()->name, widest);
                 const auto ticked = std::any_of (range.begin(), range.end(), [this] (const auto* p) { return p->file == contents.currentFile; });
 
                 juce::PopupMenu sub;
                 ColumnFiller subColumns (sub, rows.columnHeight);
-                addPresets (sub, subColumns, range);
+                addPresets (sub, subColumns, range, widestIn (columnsFor ((int) range.size())));
                 columns.add (rows.itemHeight, [&] { menu.addSubMenu (title, sub, true, nullptr, ticked); });
             }
+        }
+
+        // "First name - last name", each cut at its end as far as the pair must be.
+        juce::String rangeTitle (const juce::String& first, const juce::String& last, int widest) const
+        {
+            const auto separator = juce::String (" - ");
+
+            for (auto keep = juce::jmax (first.length(), last.length()); keep > 1; --keep)
+            {
+                const auto cut = [keep] (const juce::String& name) { return name.length() > keep ? name.substring (0, keep).trimEnd() + ellipsis : name; };
+                const auto title = cut (first) + separator + cut (last);
+
+                if (measure (title) <= widest)
+                    return title;
+            }
+
+            return first.substring (0, 1) + separator + last.substring (0, 1);
         }
 
         const PresetMenu::Contents& contents;
@@ -249,10 +323,8 @@ PresetMenu::Rows PresetMenu::rowsFor (juce::LookAndFeel& lookAndFeel, int column
     rows.headerHeight = rows.itemHeight + rows.itemHeight / 2;
     rows.columnHeight = juce::jmax (columnHeight, rows.headerHeight + rows.itemHeight);
 
-    // The factory column and the user's columns side by side, each with its border, fit the
-    // screen's width.
-    const auto border = lookAndFeel.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options());
-    rows.widestItem = juce::jmax (rows.itemHeight * 4, screenWidth / (rows.mostColumns + 1) - 2 * border);
+    rows.border = lookAndFeel.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options());
+    rows.menuWidth = screenWidth;
     return rows;
 }
 
@@ -275,25 +347,23 @@ juce::StringArray PresetMenu::shownNames (const juce::StringArray& names, int wi
     for (const auto& name : names)
         shown.add (fitted (name, widestItem, 0.5f, measure));
 
-    // Two names that differ only in their middle: more of the end tells them apart.
-    for (const auto endShare : { 0.7f, 0.9f })
+    // Names that look alike once shortened: each shows the words where it first differs from
+    // the others, after a few characters of its start.
+    juce::StringArray resolved (shown);
+
+    for (int i = 0; i < names.size(); ++i)
     {
-        for (int i = 0; i < shown.size(); ++i)
-        {
-            const auto clash = [&] {
-                for (int j = 0; j < shown.size(); ++j)
-                    if (j != i && shown[j] == shown[i] && names[j] != names[i])
-                        return true;
+        auto differsAt = -1;
 
-                return false;
-            }();
+        for (int j = 0; j < names.size(); ++j)
+            if (j != i && shown[j] == shown[i] && names[j] != names[i])
+                differsAt = juce::jmax (differsAt, commonPrefixLength (names[i], names[j]));
 
-            if (clash)
-                shown.set (i, fitted (names[i], widestItem, endShare, measure));
-        }
+        if (differsAt >= 0)
+            resolved.set (i, fittedAround (names[i], differsAt, widestItem, measure));
     }
 
-    return shown;
+    return resolved;
 }
 
 juce::PopupMenu PresetMenu::create (const Contents& contents, const Rows& rows, const Measure& measure, const Actions& actions)

@@ -35,14 +35,15 @@ namespace PresetMenu
         int itemHeight = 22;
         int headerHeight = 33;
         int columnHeight = std::numeric_limits<int>::max(); // the most one column may hold
-        int mostColumns = 3;                                // in one menu, besides the factory column
-        int widestItem = std::numeric_limits<int>::max();   // an entry's width, as the look and feel measures it
+        int mostColumns = 4;                                // in one menu, the factory column included
+        int menuWidth = std::numeric_limits<int>::max();    // the room for a menu's columns side by side
+        int border = 0;                                     // on each side of every column
     };
 
     // How wide the look and feel makes the entry for a text.
     using Measure = std::function<int (const juce::String&)>;
 
-    // The rows of a menu drawn by this look and feel on a screen of this size.
+    // The rows of a menu drawn by this look and feel on a screen of this size, in the menu's units.
     Rows rowsFor (juce::LookAndFeel& lookAndFeel, int columnHeight, int screenWidth);
 
     Measure measureWith (juce::LookAndFeel& lookAndFeel);

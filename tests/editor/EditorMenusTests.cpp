@@ -164,7 +164,7 @@ TEST (EditorPresetMenuContents, BreaksIntoColumnsNoTallerThanAskedAndSplitsLongF
     rows.itemHeight = 20;
     rows.headerHeight = 30;
     rows.columnHeight = 30 + 4 * 20;
-    rows.mostColumns = 2;
+    rows.mostColumns = 3;
     const PresetMenu::Measure measure = [] (const juce::String& text) { return text.length(); };
 
     EXPECT_EQ (columnsOf (PresetMenu::create ({ { "F1", "F2" }, usersPresets (7), {}, {} }, rows, measure, {})),
