@@ -37,8 +37,6 @@ PresetBrowser::PresetBrowser (Callbacks callbacksToUse)
     DialogParts::styleField (searchField);
     searchField.setTextToShowWhenEmpty ("Type part of a name or a folder", folderText);
     searchField.onTextChange = [this] { search (searchField.getText()); };
-    searchField.onReturnKey = [this] { chooseRow (list.getSelectedRow(), true); };
-    searchField.onEscapeKey = [this] { close(); };
     searchField.addKeyListener (this);
 
     list.setRowHeight (listRowHeight);
@@ -140,6 +138,12 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress::pageUpKey)
         return moveSelection (-juce::jmax (1, list.getNumRowsOnScreen() - 1));
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        chooseRow (list.getSelectedRow(), true);
+        return true;
+    }
 
     if (key == juce::KeyPress::escapeKey)
     {
