@@ -299,7 +299,7 @@ bool PresetLibrary::loadPreset (int index)
 
     const auto file = presetFiles.getReference (index);
     const auto reading = PresetReading::readFile (file, valueTreeState);
-    notice = reading.message;
+    setNotice (reading.message);
 
     if (! PresetReading::apply (reading, valueTreeState))
         return false;
@@ -317,7 +317,7 @@ bool PresetLibrary::loadPresetFile (const juce::File& file)
         return loadPreset (index);
 
     const auto reading = PresetReading::readFile (file, valueTreeState);
-    notice = reading.message;
+    setNotice (reading.message);
 
     if (! PresetReading::apply (reading, valueTreeState))
         return false;
@@ -381,7 +381,7 @@ bool PresetLibrary::save (const SavePlan& plan)
 {
     if (! plan.canSave())
     {
-        notice = "Not saved: " + plan.refusal;
+        setNotice ("Not saved: " + plan.refusal);
         return false;
     }
 
@@ -394,11 +394,11 @@ bool PresetLibrary::save (const SavePlan& plan)
 
     if (const auto written = replaceFileWithText (plan.target, document->toString()); written.failed())
     {
-        notice = "Could not save " + plan.name + ": " + written.getErrorMessage();
+        setNotice ("Could not save " + plan.name + ": " + written.getErrorMessage());
         return false;
     }
 
-    notice.clear();
+    setNotice ({});
     storePresetName (plan.name);
     selectFile (plan.target);
     return true;
@@ -427,11 +427,13 @@ juce::File PresetLibrary::getSaveFolder() const
 
 juce::String PresetLibrary::takeNotice()
 {
+    const std::scoped_lock lock (noticeMutex);
     return std::exchange (notice, {});
 }
 
 void PresetLibrary::setNotice (const juce::String& text)
 {
+    const std::scoped_lock lock (noticeMutex);
     notice = text;
 }
 

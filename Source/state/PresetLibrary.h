@@ -126,7 +126,8 @@ public:
     juce::File getSaveFolder() const;
 
     // The message of the last load or save that had one (damaged, adjusted, not saved), until
-    // it is taken.
+    // it is taken. A host may choose a factory program from a thread of its own, so the notice
+    // is guarded like the preset name.
     juce::String takeNotice();
     void setNotice (const juce::String& text);
 
@@ -164,6 +165,8 @@ private:
     juce::StringArray presetNames;
     juce::StringArray presetSections;
     int currentIndex = -1;
+
+    mutable std::mutex noticeMutex;
     juce::String notice;
 
     mutable std::mutex presetNameMutex;
