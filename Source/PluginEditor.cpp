@@ -5,6 +5,7 @@
 #include "editor/PresetMenu.h"
 #include "editor/WindowFit.h"
 #include "state/FactoryPresetList.h"
+#include "state/FactoryPrograms.h"
 #include "state/Parameters.h"
 
 namespace
@@ -15,9 +16,9 @@ namespace
 
     const juce::String unnamedPreset { "New Preset" };
 
-    constexpr int saveDialogFlags = juce::FileBrowserComponent::saveMode
-                                    | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    // Where the browser lists the presets of the preset folder itself, as the menu heads them.
+    const juce::String userSection { "User" };
+    const juce::String factorySection { "Factory" };
     constexpr int folderDialogFlags = juce::FileBrowserComponent::openMode
                                       | juce::FileBrowserComponent::canSelectDirectories;
 
@@ -65,7 +66,17 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
       processor (processorToEdit),
       zoomConstrainer ([this] (float draggedZoom) { followResizedZoom (draggedZoom); },
                        [this] { EditorZoom::store (processor.presetLibrary, zoom); }),
-      tempoEntry (*processor.apvts.getParameter (ParameterIds::bpm), [this] { return isTempoEntryWanted(); })
+      tempoEntry (*processor.apvts.getParameter (ParameterIds::bpm), [this] { return isTempoEntryWanted(); }),
+      saveDialog ({ [this] (const juce::String& typed) { return processor.presetLibrary.planSave (typed, processor.presetLibrary.getSaveFolder()); },
+                    [this] (const PresetLibrary::SavePlan& plan) { saveChosenPlan (plan); },
+                    [this] { grabKeyboardFocus(); } }),
+      presetBrowser ({ [this] (int id) {
+                          if (id < FactoryPrograms::count())
+                              loadFactoryProgram (FactoryPrograms::name (id));
+                          else if (juce::isPositiveAndBelow (id - FactoryPrograms::count(), (int) browsedUserFiles.size()))
+                              loadUserPreset (browsedUserFiles[(size_t) (id - FactoryPrograms::count())]);
+                      },
+                       [this] { grabKeyboardFocus(); } })
 {
     processor.hostSettingsChanges.addChangeListener (this);
 
@@ -88,6 +99,10 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
 
     zoomCorner.setAlwaysOnTop (true);
     addAndMakeVisible (zoomCorner);
+
+    // Hidden until opened; they cover the window then.
+    addChildComponent (saveDialog);
+    addChildComponent (presetBrowser);
 
     // Clicking anywhere in the window gives it the keys, for undo and redo.
     setWantsKeyboardFocus (true);
@@ -124,7 +139,10 @@ void BrackwaterAudioProcessorEditor::resized()
 
     const auto toWindow = EditorZoom::layoutToWindow (getLocalBounds(), layout);
 
-    for (auto* part : std::initializer_list<juce::Component*> { &headerBar, &knobPanels, &footer })
+    saveDialog.setBounds (layout);
+    presetBrowser.setBounds (layout.withTrimmedTop (regions.header.getHeight()));
+
+    for (auto* part : std::initializer_list<juce::Component*> { &headerBar, &knobPanels, &footer, &saveDialog, &presetBrowser })
         part->setTransform (toWindow);
 
     // The handle is not scaled: it stays a small corner of the window at every size.
@@ -151,46 +169,83 @@ void BrackwaterAudioProcessorEditor::refreshPresetBar()
 void BrackwaterAudioProcessorEditor::stepThroughPresets (bool forwards)
 {
     auto& library = processor.presetLibrary;
-    auto loaded = true;
-    performStep ([&] { loaded = forwards ? library.loadNextPreset() : library.loadPreviousPreset(); });
-
-    // A failed step still moves the library onto the file it tried, so the next one goes past it.
-    if (! loaded && ! library.getPresetNames().isEmpty())
-        showDamagedPreset (library.getPresetNames()[library.getCurrentIndex()]);
+    performStep ([&] { forwards ? library.loadNextPreset() : library.loadPreviousPreset(); });
+    showLibraryNotice();
 }
 
-void BrackwaterAudioProcessorEditor::loadUserPreset (const juce::String& name)
+void BrackwaterAudioProcessorEditor::loadUserPreset (const juce::File& file)
 {
-    auto& library = processor.presetLibrary;
-    auto loaded = true;
-    performStep ([&] { loaded = library.loadPreset (library.getPresetNames().indexOf (name)); });
-
-    if (! loaded)
-        showDamagedPreset (name);
+    performStep ([this, file] { processor.presetLibrary.loadPresetFile (file); });
+    showLibraryNotice();
 }
 
-void BrackwaterAudioProcessorEditor::showDamagedPreset (const juce::String& name)
+void BrackwaterAudioProcessorEditor::loadFactoryProgram (const juce::String& name)
 {
-    headerBar.showNotice (name + " is damaged; settings kept");
+    performStep ([this, name] { FactoryPrograms::select (FactoryPrograms::indexOf (name), processor.apvts, processor.presetLibrary); });
+    showLibraryNotice();
 }
 
-juce::File BrackwaterAudioProcessorEditor::proposedPresetFile() const
+void BrackwaterAudioProcessorEditor::showLibraryNotice()
 {
-    auto name = processor.presetLibrary.getCurrentPresetName();
+    if (const auto notice = processor.presetLibrary.takeNotice(); notice.isNotEmpty())
+        headerBar.showNotice (notice);
+}
 
-    if (name.isEmpty())
-        name = unnamedPreset;
+// The user's preset in use: the one the library's position is on, when it carries the name
+// on show.
+juce::File BrackwaterAudioProcessorEditor::currentUserPresetFile() const
+{
+    const auto& library = processor.presetLibrary;
+    const auto index = library.getCurrentIndex();
+    const auto files = library.getPresetFiles();
 
-    return processor.presetLibrary.getPresetFolder().getChildFile (name).withFileExtension (presetFileExtension);
+    if (juce::isPositiveAndBelow (index, files.size()) && library.getPresetNames()[index] == library.getCurrentPresetName())
+        return files[index];
+
+    return {};
+}
+
+std::vector<PresetMenu::UserPreset> BrackwaterAudioProcessorEditor::userPresets() const
+{
+    const auto& library = processor.presetLibrary;
+    const auto names = library.getPresetNames();
+    const auto sections = library.getPresetSections();
+    const auto files = library.getPresetFiles();
+    std::vector<PresetMenu::UserPreset> presets;
+
+    for (const auto index : FactoryPresetList::userPresetIndices (library))
+        presets.push_back ({ names[index], sections[index], files[index] });
+
+    return presets;
+}
+
+juce::String BrackwaterAudioProcessorEditor::proposedPresetName() const
+{
+    const auto name = processor.presetLibrary.getCurrentPresetName();
+    return name.isNotEmpty() ? name : unnamedPreset;
+}
+
+juce::String BrackwaterAudioProcessorEditor::describeFolder (const juce::File& folder) const
+{
+    const auto presetFolder = processor.presetLibrary.getPresetFolder();
+
+    if (folder == presetFolder || ! folder.isAChildOf (presetFolder))
+        return folder.getFileName();
+
+    return presetFolder.getFileName() + "/" + folder.getRelativePathFrom (presetFolder);
 }
 
 void BrackwaterAudioProcessorEditor::openSaveDialog()
 {
-    saveChooser = std::make_unique<juce::FileChooser> ("Save Brackwater Preset", proposedPresetFile(),
-                                                       juce::String ("*") + presetFileExtension, true, false, nullptr);
-    saveChooser->launchAsync (saveDialogFlags, [this] (const juce::FileChooser& chooser) {
-        saveDialogFinished (chooser.getResult());
-    });
+    presetBrowser.setVisible (false);
+    saveDialog.open (proposedPresetName(), describeFolder (processor.presetLibrary.getSaveFolder()));
+}
+
+void BrackwaterAudioProcessorEditor::saveChosenPlan (const PresetLibrary::SavePlan& plan)
+{
+    processor.presetLibrary.save (plan);
+    refreshPresetBar();
+    showLibraryNotice();
 }
 
 void BrackwaterAudioProcessorEditor::openFolderDialog()
@@ -202,16 +257,27 @@ void BrackwaterAudioProcessorEditor::openFolderDialog()
     });
 }
 
-// Only the chosen name reaches the library, which always saves into its own preset folder.
-void BrackwaterAudioProcessorEditor::saveDialogFinished (const juce::File& chosenFile)
+void BrackwaterAudioProcessorEditor::openPresetBrowser()
 {
-    if (chosenFile != juce::File())
+    auto& library = processor.presetLibrary;
+    library.refreshPresetList();
+
+    std::vector<PresetBrowser::Item> items;
+
+    for (int i = 0; i < FactoryPrograms::count(); ++i)
+        items.push_back ({ FactoryPrograms::name (i), factorySection, i });
+
+    browsedUserFiles.clear();
+
+    for (const auto& preset : userPresets())
     {
-        processor.presetLibrary.savePreset (chosenFile.getFileNameWithoutExtension());
-        refreshPresetBar();
+        items.push_back ({ preset.name, preset.section.isEmpty() ? userSection : preset.section,
+                           FactoryPrograms::count() + (int) browsedUserFiles.size() });
+        browsedUserFiles.push_back (preset.file);
     }
 
-    saveChooser.reset();
+    saveDialog.setVisible (false);
+    presetBrowser.open (std::move (items));
 }
 
 void BrackwaterAudioProcessorEditor::folderDialogFinished (const juce::File& chosenFolder)
@@ -351,6 +417,8 @@ bool BrackwaterAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         redo();
     else if (key == EditorShortcuts::tap && tempoEntry.isVisible())
         tempoEntry.tapNow();
+    else if (key == EditorShortcuts::findPreset)
+        openPresetBrowser();
     else
         return false;
 
@@ -391,31 +459,40 @@ juce::PopupMenu BrackwaterAudioProcessorEditor::createPresetMenu()
     auto& library = processor.presetLibrary;
     library.refreshPresetList();
 
-    const PresetMenu::Contents contents { FactoryPresetList::names(), FactoryPresetList::userPresetNames (library),
-                                          library.getCurrentPresetName() };
-    const auto window = juce::Component::SafePointer<Editor> (this);
+    PresetMenu::Contents contents;
 
-    return PresetMenu::create (
-        contents, presetMenuRows(),
-        [window] (const juce::String& name) {
-            if (window != nullptr)
-                window->performStep ([&e = *window, name] { FactoryPresetList::load (name, e.processor.apvts, e.processor.presetLibrary); });
-        },
-        [window] (const juce::String& name) {
-            if (window != nullptr)
-                window->loadUserPreset (name);
-        });
+    for (int i = 0; i < FactoryPrograms::count(); ++i)
+        contents.factory.add (FactoryPrograms::name (i));
+
+    contents.user = userPresets();
+    contents.current = library.getCurrentPresetName();
+    contents.currentFile = currentUserPresetFile();
+
+    PresetMenu::Actions actions;
+    actions.loadFactoryPreset = [window = juce::Component::SafePointer<Editor> (this)] (const juce::String& name) {
+        if (window != nullptr)
+            window->loadFactoryProgram (name);
+    };
+    actions.loadUserPreset = [window = juce::Component::SafePointer<Editor> (this)] (const juce::File& file) {
+        if (window != nullptr)
+            window->loadUserPreset (file);
+    };
+    actions.findPreset = whileOpen (*this, [] (Editor& e) { e.openPresetBrowser(); });
+
+    return PresetMenu::create (contents, presetMenuRows(), PresetMenu::measureWith (lookAndFeel), actions);
 }
 
 // A column of the preset menu is at most as tall as the screen's user area, at the zoom the
-// menu is drawn at, less the room JUCE keeps around a menu and the menu's border.
+// menu is drawn at, less the room JUCE keeps around a menu and the menu's border; its columns
+// together are no wider than the screen.
 PresetMenu::Rows BrackwaterAudioProcessorEditor::presetMenuRows()
 {
     constexpr int screenMargin = 24;
-    const auto scale = juce::Component::getApproximateScaleFactorForComponent (&headerBar.presetMenuAnchor());
+    const auto scale = juce::jmax (juce::Component::getApproximateScaleFactorForComponent (&headerBar.presetMenuAnchor()), 0.01f);
     const auto border = lookAndFeel.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options());
-    const auto available = (float) WindowFit::userArea (*this).getHeight() / juce::jmax (scale, 0.01f);
-    return PresetMenu::rowsFor (lookAndFeel, (int) available - screenMargin - 2 * border);
+    const auto screen = WindowFit::userArea (*this);
+    const auto available = (float) screen.getHeight() / scale;
+    return PresetMenu::rowsFor (lookAndFeel, (int) available - screenMargin - 2 * border, (int) ((float) screen.getWidth() / scale) - screenMargin);
 }
 
 void BrackwaterAudioProcessorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)

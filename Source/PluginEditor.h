@@ -5,7 +5,9 @@
 #include "editor/EditorZoom.h"
 #include "editor/HeaderBar.h"
 #include "editor/KnobPanels.h"
+#include "editor/PresetBrowser.h"
 #include "editor/PresetMenu.h"
+#include "editor/PresetSaveDialog.h"
 #include "editor/ProceduralDarkLookAndFeel.h"
 #include "editor/TempoEntry.h"
 #include "editor/ZoomCorner.h"
@@ -63,16 +65,23 @@ private:
 
     void refreshPresetBar();
 
-    // Each loads one of the user's presets as one undo step. A file that cannot be read leaves
-    // the settings as they were, and the preset bar names it as damaged until the next change.
+    // Each loads a preset as one undo step. What the reading had to say (a damaged file that
+    // left the settings as they were, a value it had to change) shows in the preset bar until
+    // the next change.
     void stepThroughPresets (bool forwards);
-    void loadUserPreset (const juce::String& name);
-    void showDamagedPreset (const juce::String& name);
+    void loadUserPreset (const juce::File& file);
+    void loadFactoryProgram (const juce::String& name);
+    void showLibraryNotice();
+
+    juce::File currentUserPresetFile() const;
+    std::vector<PresetMenu::UserPreset> userPresets() const;
 
     void openSaveDialog();
     void openFolderDialog();
-    juce::File proposedPresetFile() const;
-    void saveDialogFinished (const juce::File& chosenFile);
+    void openPresetBrowser();
+    juce::String proposedPresetName() const;
+    juce::String describeFolder (const juce::File& folder) const;
+    void saveChosenPlan (const PresetLibrary::SavePlan& plan);
     void folderDialogFinished (const juce::File& chosenFolder);
 
     BrackwaterAudioProcessor& processor;
@@ -89,8 +98,11 @@ private:
     EditorFooter footer;
     ZoomCorner zoomCorner { *this, zoomConstrainer };
 
+    PresetSaveDialog saveDialog;
+    PresetBrowser presetBrowser;
+    std::vector<juce::File> browsedUserFiles;
+
     // Open dialogs come after the controls they serve, so they go first.
-    std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<juce::FileChooser> folderChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrackwaterAudioProcessorEditor)

@@ -11,6 +11,7 @@ namespace EditorShortcuts
     inline const juce::KeyPress redo ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
     inline const juce::KeyPress otherRedo ('y', juce::ModifierKeys::commandModifier, 0);
     inline const juce::KeyPress tap ('t', juce::ModifierKeys::noModifiers, 0);
+    inline const juce::KeyPress findPreset ('f', juce::ModifierKeys::commandModifier, 0);
 }
 
 // The menu a right-click on the window's background opens: zoom, undo and redo, the A/B

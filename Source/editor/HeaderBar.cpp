@@ -18,6 +18,8 @@ namespace
     constexpr int nameGap = 4;
     constexpr int setButtonWidth = 20;
     constexpr int setButtonGap = 2;
+    constexpr int noticeGap = 12;
+    constexpr float noticeFontHeight = 12.0f;
 
     constexpr int productLogoLeft = 15;
     constexpr int productLogoMargin = 12;
@@ -71,8 +73,13 @@ HeaderBar::HeaderBar()
     presetNameLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     presetNameLabel.addMouseListener (this, false);
 
+    noticeLabel.setJustificationType (juce::Justification::centredLeft);
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (Palette::amber));
+    noticeLabel.setFont (juce::Font (noticeFontHeight));
+    noticeLabel.setMinimumHorizontalScale (1.0f);
+
     for (auto* component : std::initializer_list<juce::Component*> { &prevPresetButton, &nextPresetButton, &savePresetButton,
-                                                                     &presetFolderButton, &presetNameLabel })
+                                                                     &presetFolderButton, &presetNameLabel, &noticeLabel })
         addAndMakeVisible (component);
 }
 
@@ -122,6 +129,9 @@ void HeaderBar::resized()
 
     const auto nameLeft = prevPresetButton.getRight() + nameGap;
     presetNameLabel.setBounds (nameLeft, bar.getY(), juce::jmax (0, nextPresetButton.getX() - nameGap - nameLeft), bar.getHeight());
+
+    const auto noticeLeft = nextPresetButton.getRight() + noticeGap;
+    noticeLabel.setBounds (noticeLeft, bar.getY(), juce::jmax (0, setAButton.getX() - noticeGap - noticeLeft), bar.getHeight());
 }
 
 void HeaderBar::showPreset (const juce::String& name, bool canStep)
@@ -131,11 +141,14 @@ void HeaderBar::showPreset (const juce::String& name, bool canStep)
 
     presetNameLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     presetNameLabel.setText (name, juce::dontSendNotification);
+    presetNameLabel.setTooltip (name);
+    showNotice ({});
 }
 
 void HeaderBar::showNotice (const juce::String& text)
 {
-    presetNameLabel.setText (text, juce::dontSendNotification);
+    noticeLabel.setText (text, juce::dontSendNotification);
+    noticeLabel.setTooltip (text);
 }
 
 void HeaderBar::showActiveSet (ABComparison::Set set)

@@ -29,8 +29,11 @@ public:
     // The arrows are enabled only when there is a preset to step to.
     void showPreset (const juce::String& name, bool canStep);
 
-    // A message in place of the name, until the next preset is shown.
+    // What the last preset action had to say (a damaged file, a changed value, a failed
+    // save), beside the name, until the next preset is shown. The whole text is also the
+    // notice's tooltip, for one too long for its two lines.
     void showNotice (const juce::String& text);
+    juce::String getNotice() const { return noticeLabel.getText(); }
 
     void showActiveSet (ABComparison::Set set);
 
@@ -51,6 +54,7 @@ private:
     ChromeActionButton savePresetButton;
     ChromeActionButton presetFolderButton;
     juce::Label presetNameLabel;
+    juce::Label noticeLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

@@ -1,8 +1,7 @@
 #include "state/FactoryPresetList.h"
 
 #include "FactoryPresets.h"
-#include "state/StateDocument.h"
-#include "state/StrictXmlReader.h"
+#include "state/PresetReading.h"
 
 namespace
 {
@@ -66,32 +65,49 @@ juce::StringArray FactoryPresetList::names()
     return result;
 }
 
-juce::StringArray FactoryPresetList::userPresetNames (const PresetLibrary& library)
+juce::Array<int> FactoryPresetList::userPresetIndices (const PresetLibrary& library)
 {
-    juce::StringArray result;
+    juce::Array<int> result;
+    const auto files = library.getPresetFiles();
 
-    for (const auto& file : library.getPresetFiles())
-        if (! isUnchangedFactoryCopy (file))
-            result.add (file.getFileNameWithoutExtension());
+    for (int i = 0; i < files.size(); ++i)
+        if (! isUnchangedFactoryCopy (files.getReference (i)))
+            result.add (i);
 
     return result;
 }
 
-bool FactoryPresetList::load (const juce::String& name, juce::AudioProcessorValueTreeState& state, PresetLibrary& library)
+juce::StringArray FactoryPresetList::userPresetNames (const PresetLibrary& library)
+{
+    juce::StringArray result;
+    const auto names = library.getPresetNames();
+
+    for (const auto index : userPresetIndices (library))
+        result.add (names[index]);
+
+    return result;
+}
+
+PresetReading::Result FactoryPresetList::read (const juce::String& name, const juce::AudioProcessorValueTreeState& state)
 {
     for (const auto& preset : factoryPresets())
-    {
-        if (preset.name != name)
-            continue;
+        if (preset.name == name)
+            return PresetReading::readText (preset.data, (size_t) preset.size, name, state);
 
-        const auto document = StrictXmlReader::parse (preset.data, (size_t) preset.size).document;
+    return { PresetReading::Verdict::refused, {}, name + " is not a factory preset; settings kept", "no factory preset of that name" };
+}
 
-        if (document == nullptr || ! StateDocument::restore (state, *document))
-            return false;
+bool FactoryPresetList::load (const juce::String& name, juce::AudioProcessorValueTreeState& state, PresetLibrary& library)
+{
+    if (! names().contains (name))
+        return false;
 
-        library.setCurrentPresetName (name);
-        return true;
-    }
+    const auto reading = read (name, state);
+    library.setNotice (reading.message);
 
-    return false;
+    if (! PresetReading::apply (reading, state))
+        return false;
+
+    library.setCurrentPresetName (name);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/PresetLibrary.h"
+#include "state/PresetReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,7 +19,13 @@ namespace FactoryPresetList
     // is the user's and stays, under the same name as the factory original.
     juce::StringArray userPresetNames (const PresetLibrary& library);
 
-    // Loads the factory preset of this name, as loading a file does; false, changing nothing,
-    // for a name that is not one.
+    // The same presets as positions in the library's lists.
+    juce::Array<int> userPresetIndices (const PresetLibrary& library);
+
+    // The factory preset of this name, read as any preset file is read.
+    PresetReading::Result read (const juce::String& name, const juce::AudioProcessorValueTreeState& state);
+
+    // Loads the factory preset of this name, as loading a file does, leaving the reading's
+    // message as the library's notice; false, changing nothing, for a name that is not one.
     bool load (const juce::String& name, juce::AudioProcessorValueTreeState& state, PresetLibrary& library);
 }

@@ -15,11 +15,8 @@ namespace StateDocument
     std::unique_ptr<juce::XmlElement> createXml (juce::AudioProcessorValueTreeState& state,
                                                  const juce::String& presetName);
 
-    // Makes the document the live parameter tree when its root is PARAMETERS (in any case).
-    // A parameter the document does not name keeps its current value, and so does one whose
-    // value is not a finite number; a value outside a parameter's range is brought inside it,
-    // so no damaged file reaches the audio thread. Returns false, changing nothing, for any
-    // other root.
+    // Makes the document the live parameter tree, read as every preset is read (see
+    // PresetReading). Returns false, changing nothing, for a document that is not this plug-in's.
     bool restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
 
     // The document inside a host state blob (magic, text length, UTF-8 text, terminating zero),

@@ -76,44 +76,125 @@ TEST_F (EditorPresetBar, StepsThroughThePresetsAndWrapsAround)
     }
 }
 
-TEST_F (EditorPresetBar, SaveDialogProposesTheCurrentNameInThePresetFolder)
+TEST_F (EditorPresetBar, SaveDialogProposesTheCurrentNameInTheFolderOfThePresetInUse)
 {
+    writePresets ({ { "Alpha", 0.1f } });
+    ASSERT_TRUE (presetFolder().getChildFile ("Bass").createDirectory());
+    ASSERT_TRUE (presetFolder().getChildFile ("Alpha.bw").copyFileTo (presetFolder().getChildFile ("Bass/Low.bw")));
     auto& e = openEditor();
-    EXPECT_EQ (Access::proposedPresetFile (e), presetFolder().getChildFile ("Init.bw"));
+    auto& dialog = Access::saveDialog (e);
 
-    for (const auto& [current, proposed] : std::vector<std::pair<const char*, const char*>> { { "Echo 1.5", "Echo 1.bw" },
-                                                                                              { "Tape", "Tape.bw" },
-                                                                                              { "", "Init.bw" } })
+    Access::savePresetButton (e).onClick();
+    EXPECT_TRUE (Access::holdsSaveDialog (e));
+    EXPECT_EQ (dialog.getStatus(), "Saves Init in Presets");
+
+    processor.presetLibrary.setCurrentPresetName ("Echo 1.5");
+    Access::savePresetButton (e).onClick();
+    EXPECT_EQ (dialog.getStatus(), "Saves Echo 1.5 in Presets");
+
+    ASSERT_TRUE (processor.presetLibrary.loadPresetFile (presetFolder().getChildFile ("Bass/Low.bw")));
+    Access::savePresetButton (e).onClick();
+    EXPECT_EQ (dialog.getStatus(), "Low already exists in Presets/Bass");
+
+    dialog.typeName ("Lower");
+    dialog.confirm();
+    EXPECT_TRUE (presetFolder().getChildFile ("Bass/Lower.bw").existsAsFile());
+    EXPECT_EQ (shownName(), "Lower");
+}
+
+// What the dialog says as the name is typed, and what a first and a second SAVE then do: a name
+// that is already a preset is replaced only once the dialog has asked, ".bw" typed or not.
+TEST_F (EditorPresetBar, SaveDialogSaysWhatItWillDoAndAsksBeforeReplacing)
+{
+    struct DialogCase
     {
-        processor.presetLibrary.setCurrentPresetName (current);
-        EXPECT_EQ (Access::proposedPresetFile (e), presetFolder().getChildFile (proposed)) << current;
+        const char* typed;
+        const char* status;
+        bool canSave;
+        const char* question;    // after the first SAVE; empty when that saves at once
+        const char* fileWritten; // after the last SAVE
+    };
+
+    const DialogCase cases[] {
+        { "My Echo", "Saves My Echo in Presets", true, "", "My Echo.bw" },
+        { "AC/DC Slap", "/ cannot be in a file name; saved as AC-DC Slap, in Presets", true, "", "AC-DC Slap.bw" },
+        { "   ", "Type a name for the preset", false, "", "" },
+        { "Keep Me", "Keep Me already exists in Presets", true, "Keep Me already exists in Presets. Replace it?", "Keep Me.bw" },
+        { "Keep Me.bw", "Keep Me already exists in Presets", true, "Keep Me already exists in Presets. Replace it?", "Keep Me.bw" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false, "*.bw"))
+            ASSERT_TRUE (file.deleteFile());
+
+        writePresets ({ { "Keep Me", 0.12f } });
+        const auto keptBefore = presetFolder().getChildFile ("Keep Me.bw").loadFileAsString();
+
+        auto& e = openEditor();
+        auto& dialog = Access::saveDialog (e);
+        StateTestSupport::setPlainValue (processor, ParameterIds::feedback, 0.5f);
+        Access::savePresetButton (e).onClick();
+        dialog.typeName (c.typed);
+
+        EXPECT_EQ (dialog.getStatus(), c.status);
+        EXPECT_EQ (dialog.canConfirm(), c.canSave);
+        EXPECT_EQ (dialog.getConfirmText(), "SAVE");
+
+        dialog.confirm();
+
+        if (juce::String (c.question).isNotEmpty())
+        {
+            EXPECT_TRUE (Access::holdsSaveDialog (e));
+            EXPECT_EQ (dialog.getStatus(), c.question);
+            EXPECT_EQ (dialog.getConfirmText(), "REPLACE");
+            EXPECT_EQ (presetFolder().getChildFile ("Keep Me.bw").loadFileAsString(), keptBefore);
+
+            // CANCEL goes back to the name first; the second SAVE is REPLACE.
+            dialog.cancel();
+            EXPECT_TRUE (Access::holdsSaveDialog (e));
+            EXPECT_EQ (dialog.getStatus(), c.status);
+            dialog.confirm();
+            dialog.confirm();
+        }
+
+        if (c.canSave)
+        {
+            EXPECT_FALSE (Access::holdsSaveDialog (e));
+            const auto written = presetFolder().getChildFile (c.fileWritten);
+            EXPECT_TRUE (written.loadFileAsString().contains ("value=\"0.5\"")) << written.loadFileAsString();
+            EXPECT_EQ (shownName(), written.getFileNameWithoutExtension());
+        }
+        else
+        {
+            EXPECT_TRUE (Access::holdsSaveDialog (e));
+            EXPECT_EQ (presetFileCount(), 1);
+        }
+
+        EXPECT_EQ (Access::notice (e), juce::String());
     }
 }
 
-TEST_F (EditorPresetBar, ConfirmedSaveGoesIntoThePresetFolderWhateverFolderWasBrowsed)
+TEST_F (EditorPresetBar, AFailedSaveSaysWhyInTheHeaderAndKeepsTheName)
 {
+    const auto parent = home.getHome().getChildFile ("gone");
+    ASSERT_TRUE (processor.presetLibrary.setPresetFolder (parent.getChildFile ("Presets")));
     auto& e = openEditor();
-    const auto elsewhere = makeFolder ("Elsewhere");
-    Access::holdUnlaunchedDialogs (e);
+    ASSERT_TRUE (parent.deleteRecursively());
+    ASSERT_TRUE (parent.replaceWithText ("a file where the folder was"));
 
-    Access::saveDialogFinished (e, elsewhere.getChildFile ("My Echo.bw"));
+    Access::savePresetButton (e).onClick();
+    Access::saveDialog (e).typeName ("Lost");
+    Access::saveDialog (e).confirm();
 
-    EXPECT_TRUE (presetFolder().getChildFile ("My Echo.bw").existsAsFile());
-    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-    EXPECT_EQ (shownName(), "My Echo");
-    EXPECT_TRUE (stepButtonsEnabled());
-    EXPECT_FALSE (Access::holdsSaveDialog (e));
-}
+    EXPECT_EQ (Access::notice (e), "Could not save Lost: Not a directory");
+    EXPECT_EQ (shownName(), "Init");
+    EXPECT_EQ (parent.loadFileAsString(), "a file where the folder was");
 
-TEST_F (EditorPresetBar, TheTypedExtensionIsDropped)
-{
-    auto& e = openEditor();
-
-    Access::saveDialogFinished (e, presetFolder().getChildFile ("Dub.txt"));
-
-    EXPECT_TRUE (presetFolder().getChildFile ("Dub.bw").existsAsFile());
-    EXPECT_FALSE (presetFolder().getChildFile ("Dub.txt").exists());
-    EXPECT_EQ (shownName(), "Dub");
+    // The next change clears it.
+    Access::nextPresetButton (e).onClick();
+    EXPECT_EQ (Access::notice (e), juce::String());
 }
 
 TEST_F (EditorPresetBar, CancelledDialogsChangeNothingAndAreReleased)
@@ -122,7 +203,7 @@ TEST_F (EditorPresetBar, CancelledDialogsChangeNothingAndAreReleased)
     const auto folderBefore = presetFolder();
     Access::holdUnlaunchedDialogs (e);
 
-    Access::saveDialogFinished (e, juce::File());
+    Access::saveDialog (e).cancel();
     Access::folderDialogFinished (e, juce::File());
 
     EXPECT_EQ (presetFileCount(), 0);
@@ -172,7 +253,9 @@ TEST_F (EditorPresetBar, RefreshingTheNameNotifiesNoOne)
     } listener;
 
     Access::presetNameLabel (e).addListener (&listener);
-    Access::saveDialogFinished (e, presetFolder().getChildFile ("Quiet.bw"));
+    Access::savePresetButton (e).onClick();
+    Access::saveDialog (e).typeName ("Quiet");
+    Access::saveDialog (e).confirm();
     Access::presetNameLabel (e).removeListener (&listener);
 
     EXPECT_EQ (shownName(), "Quiet");

@@ -74,7 +74,7 @@ TEST_F (EditorPresetMenu, ListsTheFactoryPresetsThenTheUsersWithTheCurrentTicked
     EXPECT_EQ (FactoryPresetList::names(), factory);
 
     auto& e = openEditor();
-    juce::StringArray expected { "[Factory]" };
+    juce::StringArray expected { "Find Preset...", "[Factory]", "*Init" };
     expected.addArray (factory);
     expected.addArray ({ "[User]", "No presets of your own yet" });
     EXPECT_EQ (describe (Access::presetMenu (e)), expected);
@@ -83,7 +83,7 @@ TEST_F (EditorPresetMenu, ListsTheFactoryPresetsThenTheUsersWithTheCurrentTicked
     savePreset ("Also Mine", 0.4f);
     processor.presetLibrary.setCurrentPresetName ("Mine");
 
-    expected = { "[Factory]" };
+    expected = { "Find Preset...", "[Factory]", "Init" };
     expected.addArray (factory);
     expected.addArray ({ "[User]", "Also Mine", "*Mine" });
     EXPECT_EQ (describe (Access::presetMenu (e)), expected);
@@ -101,7 +101,7 @@ TEST_F (EditorPresetMenu, ListsEachFactoryPresetOnceBesideItsUnchangedCopyInTheF
 
     processor.presetLibrary.refreshPresetList();
     auto& e = openEditor();
-    juce::StringArray expected { "[Factory]" };
+    juce::StringArray expected { "Find Preset...", "[Factory]", "*Init" };
     expected.addArray (factory);
     expected.addArray ({ "[User]", "No presets of your own yet" });
     EXPECT_EQ (describe (Access::presetMenu (e)), expected);
@@ -137,7 +137,8 @@ TEST_F (EditorPresetMenu, SavingUnderAFactoryNameMakesAUserPreset)
     chooseMenuItem (Access::presetMenu (e), name);
     setParameter (ParameterIds::feedback, 0.11f);
 
-    Access::saveDialogFinished (e, Access::proposedPresetFile (e));
+    Access::savePresetButton (e).onClick();
+    Access::saveDialog (e).confirm();
     EXPECT_TRUE (userFolder().getChildFile (name + ".bw").existsAsFile());
 
     // The menu now ticks the user's preset, and the factory one, listed first under the same
@@ -167,6 +168,7 @@ TEST_F (EditorPresetMenu, UserPresetsLoadAndTheArrowsKeepSteppingThroughTheFolde
     Access::nextPresetButton (e).triggerClick();
     dispatchPendingMessages();
     EXPECT_EQ (Access::presetNameLabel (e).getText(), "Charlie");
+    EXPECT_EQ (Access::notice (e), juce::String());
     EXPECT_NEAR (parameter (ParameterIds::feedback), 0.3f, 1.0e-4f);
 }
 
@@ -182,18 +184,20 @@ TEST_F (EditorPresetMenu, ADamagedPresetKeepsTheSettingsAndTheBarNamesIt)
 
     chooseMenuItem (Access::presetMenu (e), "Alpha");
     chooseMenuItem (Access::presetMenu (e), "Broken");
-    EXPECT_EQ (Access::presetNameLabel (e).getText(), damagedNotice);
+    EXPECT_EQ (Access::notice (e), damagedNotice);
+    EXPECT_EQ (Access::presetNameLabel (e).getText(), "Alpha");
     EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Alpha");
     EXPECT_NEAR (parameter (ParameterIds::feedback), 0.1f, 1.0e-4f);
 
     // The arrows meet it too, and the next step goes past it.
     Access::nextPresetButton (e).triggerClick();
     dispatchPendingMessages();
-    EXPECT_EQ (Access::presetNameLabel (e).getText(), damagedNotice);
+    EXPECT_EQ (Access::notice (e), damagedNotice);
     EXPECT_NEAR (parameter (ParameterIds::feedback), 0.1f, 1.0e-4f);
 
     Access::nextPresetButton (e).triggerClick();
     dispatchPendingMessages();
     EXPECT_EQ (Access::presetNameLabel (e).getText(), "Charlie");
+    EXPECT_EQ (Access::notice (e), juce::String());
     EXPECT_NEAR (parameter (ParameterIds::feedback), 0.3f, 1.0e-4f);
 }

@@ -147,7 +147,7 @@ TEST_F (EditorOnScreen, BothMenusScaleWithTheZoomAndFitTheScreen)
 
         // The preset menu's own columns fit the screen, whatever JUCE's layout would make of a
         // menu too tall for it: one column of both parts was 1108 px tall at 200 %.
-        const auto rows = PresetMenu::rowsFor (Access::lookAndFeel (e), 0);
+        const auto rows = PresetMenu::rowsFor (Access::lookAndFeel (e), 0, WindowFit::userArea (e).getWidth());
         EXPECT_LE ((float) tallestColumn (Access::presetMenu (e), rows) * zoom, (float) WindowFit::userArea (e).getHeight()) << zoom;
 
         const std::vector<std::pair<const char*, std::function<void()>>> menus {

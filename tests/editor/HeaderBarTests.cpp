@@ -73,18 +73,26 @@ TEST_F (EditorHeaderBar, ReportsEachClickToTheWindow)
     EXPECT_FALSE (Access::setButton (bar, Set::a).getToggleState());
 }
 
-TEST_F (EditorHeaderBar, ShowsThePresetAndANoticeInItsPlace)
+TEST_F (EditorHeaderBar, ShowsThePresetAndANoticeBesideIt)
 {
     bar.showPreset ("Dub Echo", true);
     EXPECT_EQ (Access::presetNameLabel (bar).getText(), "Dub Echo");
     EXPECT_TRUE (Access::prevPresetButton (bar).isEnabled());
 
     bar.showNotice ("Broken is damaged; settings kept");
-    EXPECT_EQ (Access::presetNameLabel (bar).getText(), "Broken is damaged; settings kept");
+    EXPECT_EQ (Access::presetNameLabel (bar).getText(), "Dub Echo");
+    EXPECT_EQ (bar.getNotice(), "Broken is damaged; settings kept");
+
+    // Beside the arrows, in the room before the A/B switch.
+    auto& notice = Access::noticeLabel (bar);
+    EXPECT_GE (notice.getX(), Access::nextPresetButton (bar).getRight());
+    EXPECT_LE (notice.getRight(), Access::setButton (bar, ABComparison::Set::a).getX());
+    EXPECT_EQ (notice.getTooltip(), "Broken is damaged; settings kept");
 
     // With nothing in the folder there is nothing to step to.
     bar.showPreset ("Init", false);
     EXPECT_EQ (Access::presetNameLabel (bar).getText(), "Init");
+    EXPECT_EQ (bar.getNotice(), juce::String());
     EXPECT_FALSE (Access::prevPresetButton (bar).isEnabled());
     EXPECT_FALSE (Access::nextPresetButton (bar).isEnabled());
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using StateTestSupport::plainValue;
@@ -67,6 +69,47 @@ namespace
         rlimit previous {};
         void (*previousHandler) (int) = nullptr;
     };
+
+    // A small tmpfs of its own, for the failures only a real file system gives: full, read-only.
+    // Mounting needs root; where it fails, isMounted says so.
+    class ScopedTmpfs
+    {
+    public:
+        explicit ScopedTmpfs (const juce::File& mountPoint)
+            : point (mountPoint)
+        {
+            point.createDirectory();
+            mounted = mount ("brackwater-test", point.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=256k") == 0;
+        }
+
+        ~ScopedTmpfs()
+        {
+            if (mounted)
+                umount2 (point.getFullPathName().toRawUTF8(), MNT_DETACH);
+        }
+
+        bool isMounted() const { return mounted; }
+        juce::File folder() const { return point; }
+
+        bool remountReadOnly()
+        {
+            return mount ("brackwater-test", point.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") == 0;
+        }
+
+        // Takes every free byte, in one file.
+        static void fill (const juce::File& folder)
+        {
+            juce::FileOutputStream filler (folder.getChildFile ("filler.dat"));
+            const juce::HeapBlock<char> block (4096, true);
+
+            while (filler.write (block, 4096) && filler.getStatus().wasOk())
+                filler.flush();
+        }
+
+    private:
+        juce::File point;
+        bool mounted = false;
+    };
 }
 
 class PresetLibraryTest : public ::testing::Test
@@ -88,8 +131,13 @@ protected:
     static void saveBassAndKeys (BrackwaterAudioProcessor& processor, float feedback)
     {
         setPlainValue (processor, ParameterIds::feedback, feedback);
-        ASSERT_TRUE (processor.presetLibrary.savePreset ("Bass"));
-        ASSERT_TRUE (processor.presetLibrary.savePreset ("Keys"));
+        saveBassAndKeys (processor.presetLibrary, feedback);
+    }
+
+    static void saveBassAndKeys (PresetLibrary& library, float)
+    {
+        ASSERT_TRUE (library.savePreset ("Bass"));
+        ASSERT_TRUE (library.savePreset ("Keys"));
     }
 
     static float feedbackOf (BrackwaterAudioProcessor& processor)
@@ -132,16 +180,26 @@ TEST_F (PresetLibraryTest, AnEmptyFolderListsNothingAndNothingLoads)
     EXPECT_EQ (library.getCurrentPresetName(), "Init");
 }
 
-TEST_F (PresetLibraryTest, ListsOnlyPresetFilesInNaturalOrder)
+// A folder's own presets come first, then each sub-folder's in turn, all in natural order.
+TEST_F (PresetLibraryTest, ListsPresetFilesOfTheFolderAndItsSubFoldersInNaturalOrder)
 {
     writePresetsWithFeedback ({ { "Preset 10", "0.1" }, { "preset 2", "0.2" }, { "Alpha", "0.3" }, { ".Hidden", "0.4" } });
     writePreset ("notes.txt", "not a preset");
-    ASSERT_TRUE (folder.getChildFile ("Folder.bw").createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("Folder.bw/Inner.bw").replaceWithText (presetWithFeedback ("0.5")));
+
+    for (const auto* path : { "Folder.bw/Inner.bw", "bass 10/Sub.bw", "Bass 9/Low.bw", "Bass 9/Deeper/Lowest.bw", ".trash/Old.bw" })
+    {
+        ASSERT_TRUE (folder.getChildFile (path).getParentDirectory().createDirectory());
+        ASSERT_TRUE (folder.getChildFile (path).replaceWithText (presetWithFeedback ("0.5")));
+    }
+
+    // A link back up the tree is followed once, not for ever.
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("Bass 9/Deeper/Loop"), false));
 
     BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
 
-    EXPECT_EQ (processor.presetLibrary.getPresetNames(), juce::StringArray ({ ".Hidden", "Alpha", "preset 2", "Preset 10" }));
+    EXPECT_EQ (library.getPresetNames(), juce::StringArray ({ ".Hidden", "Alpha", "preset 2", "Preset 10", "Low", "Lowest", "Sub", "Inner" }));
+    EXPECT_EQ (library.getPresetSections(), juce::StringArray ({ "", "", "", "", "Bass 9", "Bass 9/Deeper", "bass 10", "Folder.bw" }));
 }
 
 TEST_F (PresetLibraryTest, FirstStepFromAFreshInstance)
@@ -187,6 +245,48 @@ TEST_F (PresetLibraryTest, StepsWrapAroundBothWays)
         EXPECT_EQ (library.getCurrentPresetName(), expected);
         EXPECT_FLOAT_EQ (feedbackOf (processor), 0.1f * (float) (expected[0] - 'A' + 1));
     }
+}
+
+// The arrows stay in the folder of the preset in use, wrapping around inside it.
+TEST_F (PresetLibraryTest, StepsStayInTheFolderOfTheCurrentPreset)
+{
+    writePresetsWithFeedback ({ { "A", "0.1" }, { "B", "0.2" } });
+
+    for (const auto& [path, feedback] : { std::pair { "Bass/P.bw", "0.3" }, std::pair { "Bass/Q.bw", "0.4" }, std::pair { "Bass/R.bw", "0.5" },
+                                          std::pair { "Bass/Old/S.bw", "0.6" } })
+    {
+        ASSERT_TRUE (folder.getChildFile (path).getParentDirectory().createDirectory());
+        ASSERT_TRUE (folder.getChildFile (path).replaceWithText (presetWithFeedback (feedback)));
+    }
+
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+    ASSERT_TRUE (library.loadPresetFile (folder.getChildFile ("Bass/Q.bw")));
+
+    const std::pair<bool, const char*> steps[] { { true, "R" }, { true, "P" }, { false, "R" }, { false, "Q" } };
+
+    for (const auto& [forward, expected] : steps)
+    {
+        SCOPED_TRACE (expected);
+        EXPECT_TRUE (forward ? library.loadNextPreset() : library.loadPreviousPreset());
+        EXPECT_EQ (library.getCurrentPresetName(), expected);
+    }
+
+    ASSERT_TRUE (library.loadPresetFile (folder.getChildFile ("Bass/Old/S.bw")));
+    EXPECT_TRUE (library.loadNextPreset());
+    EXPECT_EQ (library.getCurrentPresetName(), "S");
+    EXPECT_EQ (library.getSaveFolder(), folder.getChildFile ("Bass/Old"));
+
+    ASSERT_TRUE (library.loadPresetFile (folder.getChildFile ("B.bw")));
+    EXPECT_TRUE (library.loadNextPreset());
+    EXPECT_EQ (library.getCurrentPresetName(), "A");
+    EXPECT_EQ (library.getSaveFolder(), folder);
+
+    // A file that has gone since the list was read is named, and nothing changes.
+    EXPECT_FALSE (library.loadPresetFile (folder.getChildFile ("Bass/Gone.bw")));
+    EXPECT_EQ (library.takeNotice(), "Gone is no longer in the preset folder; settings kept");
+    EXPECT_EQ (library.getCurrentPresetName(), "A");
+    EXPECT_FLOAT_EQ (feedbackOf (processor), 0.1f);
 }
 
 TEST_F (PresetLibraryTest, StepOntoABrokenFileChangesNothingButMovesOn)
@@ -263,31 +363,6 @@ TEST_F (PresetLibraryTest, LoadOutsideTheListOrOfAVanishedFileFails)
     EXPECT_FLOAT_EQ (feedbackOf (processor), StateTestSupport::defaultValue (processor, ParameterIds::feedback));
 }
 
-TEST_F (PresetLibraryTest, DamagedValuesInAPresetStaySafe)
-{
-    writePreset ("Damaged.bw",
-                 "<PARAMETERS>\n"
-                 "  <PARAM id=\"feedback\" value=\"nan\"/>\n"
-                 "  <PARAM id=\"delayTime\" value=\"inf\"/>\n"
-                 "  <PARAM id=\"dryWet\" value=\"5\"/>\n"
-                 "  <PARAM id=\"bpm\" value=\"-20\"/>\n"
-                 "</PARAMETERS>\n");
-
-    BrackwaterAudioProcessor processor;
-    setPlainValue (processor, ParameterIds::feedback, 0.6f);
-    setPlainValue (processor, ParameterIds::delayTime, 420.0f);
-    setPlainValue (processor, ParameterIds::grit, 0.9f);
-
-    EXPECT_TRUE (processor.presetLibrary.loadPreset (0));
-
-    EXPECT_EQ (processor.presetLibrary.getCurrentPresetName(), "Damaged");
-    EXPECT_FLOAT_EQ (feedbackOf (processor), 0.6f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::delayTime), 420.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::dryWet), 1.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::bpm), 40.0f);
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::grit), 0.9f); // not named in the file
-}
-
 TEST_F (PresetLibraryTest, RestoringHostStateMovesTheNameButNotTheIndex)
 {
     writePresetsWithFeedback ({ { "A", "0.1" }, { "B", "0.2" }, { "C", "0.3" } });
@@ -306,21 +381,26 @@ TEST_F (PresetLibraryTest, RestoringHostStateMovesTheNameButNotTheIndex)
 }
 
 //==============================================================================
-TEST_F (PresetLibraryTest, SaveFiltersTheNameIntoAFileName)
+TEST_F (PresetLibraryTest, SaveTurnsTheTypedNameIntoAFileName)
 {
     struct SaveCase
     {
         const char* typed;
         const char* fileWritten;
         const char* nameAfter;
+        const char* replacement; // what the dialog says about changed characters
     };
 
     const SaveCase cases[] {
-        { "  Dub/Echo: Wide!  ", "Echo Wide.bw", "Echo Wide" },
-        { "Bass.BW", "Bass.BW", "Bass" },
-        { "Lead", "Lead.bw", "Lead" },
-        { "Caf\xc3\xa9 Noir", "Caf Noir.bw", "Caf Noir" },
-        { "tape_03-b.v2", "tape_03-b.v2.bw", "tape_03-b.v2" },
+        { "  AC/DC Slap  ", "AC-DC Slap.bw", "AC-DC Slap", "/ cannot be in a file name; saved as AC-DC Slap" },
+        { "Dub\\Echo: Wide!", "Dub-Echo: Wide!.bw", "Dub-Echo: Wide!", "\\ cannot be in a file name; saved as Dub-Echo: Wide!" },
+        { "a/b\\c", "a-b-c.bw", "a-b-c", "/ and \\ cannot be in a file name; saved as a-b-c" },
+        { "Bass.BW", "Bass.bw", "Bass", "" },
+        { "Lead.bw", "Lead.bw", "Lead", "" },
+        { "Lead", "Lead.bw", "Lead", "" },
+        { "Caf\xc3\xa9 Noir", "Caf\xc3\xa9 Noir.bw", "Caf\xc3\xa9 Noir", "" },
+        { "tape_03-b.v2", "tape_03-b.v2.bw", "tape_03-b.v2", "" },
+        { "Tab\there", "Tabhere.bw", "Tabhere", "" },
     };
 
     BrackwaterAudioProcessor processor;
@@ -330,33 +410,94 @@ TEST_F (PresetLibraryTest, SaveFiltersTheNameIntoAFileName)
     {
         SCOPED_TRACE (saveCase.typed);
         ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        const auto typed = juce::String::fromUTF8 (saveCase.typed);
 
-        EXPECT_TRUE (library.savePreset (juce::String::fromUTF8 (saveCase.typed)));
+        const auto plan = library.planSave (typed, folder);
+        EXPECT_EQ (plan.replacement, juce::String::fromUTF8 (saveCase.replacement));
+        EXPECT_TRUE (library.savePreset (typed));
 
-        EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray (saveCase.fileWritten));
-        EXPECT_EQ (library.getCurrentPresetName(), saveCase.nameAfter);
+        EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray (juce::String::fromUTF8 (saveCase.fileWritten)));
+        EXPECT_EQ (library.getCurrentPresetName(), juce::String::fromUTF8 (saveCase.nameAfter));
+        EXPECT_EQ (library.takeNotice(), juce::String());
 
-        const auto written = juce::parseXML (folder.getChildFile (saveCase.fileWritten));
+        const auto written = juce::parseXML (folder.getChildFile (juce::String::fromUTF8 (saveCase.fileWritten)));
         ASSERT_NE (written, nullptr);
-        EXPECT_EQ (written->getStringAttribute ("metaLoadedPresetName"), saveCase.nameAfter);
+        EXPECT_EQ (written->getStringAttribute ("metaLoadedPresetName"), juce::String::fromUTF8 (saveCase.nameAfter));
     }
 }
 
-TEST_F (PresetLibraryTest, SaveWithANameThatFiltersToNothingWritesNothing)
+// Names up to the file system's 255 bytes are saved; a longer one is refused before anything is
+// written, with the reason.
+TEST_F (PresetLibraryTest, NameLengthUpToTheFileSystemsLimitSaves)
+{
+    struct LengthCase
+    {
+        int characters;
+        bool saves;
+    };
+
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+
+    for (const auto& c : { LengthCase { 200, true }, LengthCase { 240, true }, LengthCase { 250, true }, LengthCase { 252, true },
+                           LengthCase { 253, false }, LengthCase { 400, false } })
+    {
+        SCOPED_TRACE (c.characters);
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        const auto name = juce::String::repeatedString ("x", c.characters);
+
+        EXPECT_EQ (library.savePreset (name), c.saves);
+        EXPECT_EQ (folder.getChildFile (name + ".bw").existsAsFile(), c.saves);
+        EXPECT_EQ (FolderListing::fileNamesIn (folder).size(), c.saves ? 1 : 0);
+
+        const auto notice = library.takeNotice();
+        EXPECT_EQ (notice.isEmpty(), c.saves) << notice;
+
+        if (! c.saves)
+        {
+            EXPECT_EQ (notice, "Not saved: Too long for a file name: " + juce::String (c.characters + 3 - 255) + " bytes over the limit");
+        }
+    }
+}
+
+TEST_F (PresetLibraryTest, SaveWithANameThatIsEmptyWritesNothing)
 {
     writePresetsWithFeedback ({ { "Existing", "0.1" } });
     BrackwaterAudioProcessor processor;
     auto& library = processor.presetLibrary;
     library.setCurrentPresetName ("Current");
 
-    for (const auto* typed : { "", "    ", "!?*:", "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1", "Dub/", " / " })
+    for (const auto* typed : { "", "    ", ".bw", " .BW ", "\t" })
     {
         SCOPED_TRACE (typed);
+        EXPECT_FALSE (library.planSave (juce::String::fromUTF8 (typed), folder).canSave());
         EXPECT_FALSE (library.savePreset (juce::String::fromUTF8 (typed)));
+        EXPECT_EQ (library.takeNotice(), "Not saved: Type a name for the preset");
         EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ("Existing.bw"));
         EXPECT_EQ (library.getPresetNames(), juce::StringArray ("Existing"));
         EXPECT_EQ (library.getCurrentPresetName(), "Current");
     }
+}
+
+// The question before replacing a preset comes from the plan, which finds the file whether or not
+// the ".bw" was typed.
+TEST_F (PresetLibraryTest, PlanKnowsWhenASaveWouldReplaceAPreset)
+{
+    writePresetsWithFeedback ({ { "Keep Me", "0.12" } });
+    const auto before = folder.getChildFile ("Keep Me.bw").loadFileAsString();
+    BrackwaterAudioProcessor processor;
+    auto& library = processor.presetLibrary;
+
+    for (const auto* typed : { "Keep Me", "Keep Me.bw", " Keep Me.BW", "Keep Me " })
+    {
+        SCOPED_TRACE (typed);
+        const auto plan = library.planSave (typed, folder);
+        EXPECT_TRUE (plan.replacesExisting);
+        EXPECT_EQ (plan.target, folder.getChildFile ("Keep Me.bw"));
+    }
+
+    EXPECT_FALSE (library.planSave ("Keep You", folder).replacesExisting);
+    EXPECT_EQ (folder.getChildFile ("Keep Me.bw").loadFileAsString(), before);
 }
 
 TEST_F (PresetLibraryTest, SavedFileIsTheIndentedDocumentAndLoadsBack)
@@ -401,53 +542,114 @@ TEST_F (PresetLibraryTest, SavingUnderAnExistingNameOverwritesInPlace)
     EXPECT_FLOAT_EQ (feedbackOf (processor), 0.2f);
 }
 
-TEST_F (PresetLibraryTest, FailedWriteKeepsTheOlderPresetAndTheName)
+// Every failed save gives the system's reason and leaves the older preset of that name, the
+// folder's other files and the current name as they were.
+TEST_F (PresetLibraryTest, FailedSaveSaysWhyAndKeepsTheOlderPreset)
 {
-    BrackwaterAudioProcessor processor;
-    auto& library = processor.presetLibrary;
-
-    ASSERT_NO_FATAL_FAILURE (saveBassAndKeys (processor, 0.2f));
-    const auto olderBass = folder.getChildFile ("Bass.bw").loadFileAsString();
-    setPlainValue (processor, ParameterIds::feedback, 0.8f);
-
+    struct FailureCase
     {
-        // Room for only the first few bytes: the kind of short write a full disk gives.
-        const ScopedFileSizeLimit limit (64);
+        const char* description;
+        const char* reason;
+        // Makes the next save of "Bass" into the folder fail; returns the folder, or nothing
+        // where this machine cannot set the failure up.
+        std::function<std::optional<juce::File> (PresetLibrary&)> arrange;
+        std::function<void()> during = [] {};
+    };
+
+    const auto homeFolder = home.getHome();
+    std::unique_ptr<ScopedTmpfs> tmpfs;
+    std::unique_ptr<ScopedFileSizeLimit> sizeLimit;
+
+    // A small file system of its own, holding Bass and Keys, for the cases a real disk gives.
+    const auto onTmpfs = [&] (PresetLibrary& library) -> std::optional<juce::File> {
+        tmpfs = std::make_unique<ScopedTmpfs> (homeFolder.getChildFile ("small disk"));
+
+        if (! tmpfs->isMounted() || ! library.setPresetFolder (tmpfs->folder()))
+            return std::nullopt;
+
+        return tmpfs->folder();
+    };
+
+    const std::vector<FailureCase> cases {
+        { "the disk is full", "No space left on device",
+          [&] (PresetLibrary& library) {
+              auto disk = onTmpfs (library);
+
+              if (disk.has_value())
+              {
+                  saveBassAndKeys (library, 0.2f);
+                  ScopedTmpfs::fill (*disk);
+              }
+
+              return disk;
+          } },
+        { "the folder is read-only", "Read-only file system",
+          [&] (PresetLibrary& library) {
+              auto disk = onTmpfs (library);
+
+              if (disk.has_value())
+              {
+                  saveBassAndKeys (library, 0.2f);
+
+                  if (! tmpfs->remountReadOnly())
+                      return std::optional<juce::File>();
+              }
+
+              return disk;
+          } },
+        { "a file-size limit stops the write part way", "File too large",
+          [&] (PresetLibrary& library) {
+              saveBassAndKeys (library, 0.2f);
+              return std::optional<juce::File> (library.getPresetFolder());
+          },
+          [&] { sizeLimit = std::make_unique<ScopedFileSizeLimit> (64); } },
+        { "a folder stands where the file would go", "Is a directory",
+          [&] (PresetLibrary& library) {
+              saveBassAndKeys (library, 0.2f);
+              const auto blocking = library.getPresetFolder().getChildFile ("Bass.bw");
+              blocking.deleteFile();
+              blocking.getChildFile ("keep.txt").create();
+              return std::optional<juce::File> (library.getPresetFolder());
+          } },
+        { "the preset folder's parent has become a file", "Not a directory",
+          [&] (PresetLibrary& library) {
+              const auto parent = homeFolder.getChildFile ("moved away");
+              library.setPresetFolder (parent.getChildFile ("Presets"));
+              saveBassAndKeys (library, 0.2f);
+              parent.deleteRecursively();
+              parent.replaceWithText ("a file, not a folder");
+              return std::optional<juce::File> (parent.getChildFile ("Presets"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        BrackwaterAudioProcessor processor;
+        auto& library = processor.presetLibrary;
+        const auto arranged = c.arrange (library);
+
+        if (! arranged.has_value())
+        {
+            ADD_FAILURE() << "could not set up: " << c.description << " (needs a tmpfs mount, as root)";
+            continue;
+        }
+
+        const auto listingBefore = FolderListing::fileNamesIn (*arranged);
+        const auto olderBass = arranged->getChildFile ("Bass.bw").loadFileAsString();
+        library.takeNotice();
+        setPlainValue (processor, ParameterIds::feedback, 0.8f);
+
+        c.during();
         EXPECT_FALSE (library.savePreset ("Bass"));
+        sizeLimit.reset();
+
+        EXPECT_EQ (library.takeNotice(), "Could not save Bass: " + juce::String (c.reason));
+        EXPECT_EQ (arranged->getChildFile ("Bass.bw").loadFileAsString(), olderBass);
+        EXPECT_EQ (FolderListing::fileNamesIn (*arranged), listingBefore);
+        EXPECT_EQ (library.getCurrentPresetName(), "Keys");
+        tmpfs.reset();
     }
-
-    EXPECT_EQ (folder.getChildFile ("Bass.bw").loadFileAsString(), olderBass);
-    EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ({ "Bass.bw", "Keys.bw" }));
-    EXPECT_EQ (library.getCurrentPresetName(), "Keys");
-}
-
-TEST_F (PresetLibraryTest, WriteThatCannotReplaceTheTargetFails)
-{
-    BrackwaterAudioProcessor processor;
-    auto& library = processor.presetLibrary;
-    library.setCurrentPresetName ("Current");
-
-    const auto blockingFolder = folder.getChildFile ("Pad.bw");
-    ASSERT_TRUE (blockingFolder.getChildFile ("keep.txt").create());
-
-    EXPECT_FALSE (library.savePreset ("Pad"));
-    EXPECT_TRUE (blockingFolder.getChildFile ("keep.txt").existsAsFile());
-    EXPECT_EQ (FolderListing::fileNamesIn (folder), juce::StringArray ("Pad.bw"));
-    EXPECT_EQ (library.getCurrentPresetName(), "Current");
-}
-
-TEST_F (PresetLibraryTest, WriteIntoAFolderReplacedByAFileFails)
-{
-    BrackwaterAudioProcessor processor;
-    auto& library = processor.presetLibrary;
-    library.setCurrentPresetName ("Current");
-
-    ASSERT_TRUE (folder.deleteRecursively());
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
-
-    EXPECT_FALSE (library.savePreset ("Pad"));
-    EXPECT_EQ (folder.loadFileAsString(), "in the way");
-    EXPECT_EQ (library.getCurrentPresetName(), "Current");
 }
 
 //==============================================================================

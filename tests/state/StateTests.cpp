@@ -169,7 +169,9 @@ TEST (StateBlob, IndentedDocumentIsReadLikeTheOneLineForm)
 }
 
 //==============================================================================
-TEST (StateRestore, MissingParamChildKeepsTheCurrentValue)
+// A document sounds the same whatever was loaded before it: a parameter it does not name
+// takes its default, as a preset file's does.
+TEST (StateRestore, MissingParamChildTakesTheDefault)
 {
     BrackwaterAudioProcessor processor;
     auto document = documentOf (processor);
@@ -179,12 +181,13 @@ TEST (StateRestore, MissingParamChildKeepsTheCurrentValue)
     setPlainValue (processor, ParameterIds::feedback, 0.6f);
     restore (processor, blobOf (*document));
 
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), 0.6f);
+    const auto feedbackDefault = defaultValue (processor, ParameterIds::feedback);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), feedbackDefault);
     EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::dryWet), 0.8f);
 
     const auto written = documentOf (processor);
     ASSERT_NE (paramChild (*written, ParameterIds::feedback), nullptr);
-    EXPECT_FLOAT_EQ ((float) paramChild (*written, ParameterIds::feedback)->getDoubleAttribute ("value"), 0.6f);
+    EXPECT_FLOAT_EQ ((float) paramChild (*written, ParameterIds::feedback)->getDoubleAttribute ("value"), feedbackDefault);
 }
 
 TEST (StateRestore, ParamWithoutValueTakesTheDefault)
@@ -252,9 +255,9 @@ TEST (StateRestore, PresetNameFollowsTheDocument)
 }
 
 //==============================================================================
-TEST (StateRestore, NonFiniteValueKeepsTheCurrentValue)
+TEST (StateRestore, ValueThatIsNoFiniteNumberTakesTheDefault)
 {
-    const char* const nonFiniteTexts[] { "nan", "-NaN", "inf", "-inf", "1e999" };
+    const char* const nonFiniteTexts[] { "nan", "-NaN", "inf", "-inf", "1e999", "loud", "0.5x", "" };
 
     for (const auto* text : nonFiniteTexts)
     {
@@ -269,8 +272,8 @@ TEST (StateRestore, NonFiniteValueKeepsTheCurrentValue)
         paramChild (*document, ParameterIds::grit)->setAttribute ("value", 0.9);
         restore (processor, blobOf (*document));
 
-        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), 0.6f);
-        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::delayTime), 350.0f);
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), defaultValue (processor, ParameterIds::feedback));
+        EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::delayTime), defaultValue (processor, ParameterIds::delayTime));
         EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::grit), 0.9f);
 
         const auto written = documentOf (processor);
@@ -291,7 +294,7 @@ TEST (StateRestore, NonFiniteValueInAChildOfAnotherTypeIsCaughtToo)
     stray->setAttribute ("value", "nan");
     restore (processor, blobOf (*document));
 
-    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), 0.6f);
+    EXPECT_FLOAT_EQ (plainValue (processor, ParameterIds::feedback), defaultValue (processor, ParameterIds::feedback));
 }
 
 TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "WindowManagerAtoms.h"
 
 namespace juce
 {
@@ -59,6 +59,7 @@ struct EditorTestAccess
     static juce::TextButton& savePresetButton (HeaderBar& bar) { return bar.savePresetButton; }
     static juce::TextButton& presetFolderButton (HeaderBar& bar) { return bar.presetFolderButton; }
     static juce::Label& presetNameLabel (HeaderBar& bar) { return bar.presetNameLabel; }
+    static juce::Label& noticeLabel (HeaderBar& bar) { return bar.noticeLabel; }
     static juce::ToggleButton& setButton (HeaderBar& bar, ABComparison::Set set)
     {
         return set == ABComparison::Set::a ? bar.setAButton : bar.setBButton;
@@ -67,18 +68,21 @@ struct EditorTestAccess
     static void notifyParameterChanged (Editor& editor, const juce::String& id, float value) { editor.knobPanels.parameterChanged (id, value); }
     static void notifySyncChanged (Editor& editor, float value) { notifyParameterChanged (editor, ParameterIds::sync, value); }
 
-    static juce::File proposedPresetFile (const Editor& editor) { return editor.proposedPresetFile(); }
-    static void saveDialogFinished (Editor& editor, const juce::File& file) { editor.saveDialogFinished (file); }
     static void folderDialogFinished (Editor& editor, const juce::File& folder) { editor.folderDialogFinished (folder); }
 
-    // Stands in for a dialog that is open, without showing one.
+    static PresetSaveDialog& saveDialog (Editor& editor) { return editor.saveDialog; }
+    static PresetBrowser& presetBrowser (Editor& editor) { return editor.presetBrowser; }
+    static void openPresetBrowser (Editor& editor) { editor.openPresetBrowser(); }
+    static juce::String notice (Editor& editor) { return editor.headerBar.getNotice(); }
+
+    // Stands in for dialogs that are open, without showing a native one.
     static void holdUnlaunchedDialogs (Editor& editor)
     {
-        editor.saveChooser = std::make_unique<juce::FileChooser> ("save", juce::File(), "*.bw", false);
+        editor.openSaveDialog();
         editor.folderChooser = std::make_unique<juce::FileChooser> ("folder", juce::File(), juce::String(), false);
     }
 
-    static bool holdsSaveDialog (const Editor& editor) { return editor.saveChooser != nullptr; }
+    static bool holdsSaveDialog (const Editor& editor) { return editor.saveDialog.isVisible(); }
     static bool holdsFolderDialog (const Editor& editor) { return editor.folderChooser != nullptr; }
 
     static const juce::Drawable* productLogo (const Editor& editor) { return editor.headerBar.productLogo.get(); }
@@ -124,54 +128,6 @@ private:
 namespace EditorTestSupport
 {
     using Access = EditorTestAccess;
-
-    // The tests' X server has no window manager, so the atoms one registers (WM_PROTOCOLS and
-    // the like) do not exist. JUCE, outside an application of its own, then sends requests that
-    // name no atom, and the X library ends the process over them. A test program that puts real
-    // windows or menus on the screen registers the atoms before JUCE first looks them up, by
-    // holding one of these in a static. Its connection stays open until the program ends: an X
-    // server that loses its last client starts afresh and forgets its atoms.
-    class WindowManagerAtoms
-    {
-    public:
-        WindowManagerAtoms()
-        {
-            if (x11 == nullptr)
-                return;
-
-            using OpenDisplay = void* (*) (const char*);
-            using InternAtom = unsigned long (*) (void*, const char*, int);
-
-            auto* openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-            auto* internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-            display = openDisplay != nullptr && internAtom != nullptr ? openDisplay (nullptr) : nullptr;
-
-            if (display == nullptr)
-                return;
-
-            for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                      "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                internAtom (display, name, 0);
-        }
-
-        ~WindowManagerAtoms()
-        {
-            using CloseDisplay = int (*) (void*);
-
-            if (display != nullptr)
-                if (auto* closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay")))
-                    closeDisplay (display);
-        }
-
-        bool registered() const noexcept { return display != nullptr; }
-
-        WindowManagerAtoms (const WindowManagerAtoms&) = delete;
-        WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
-
-    private:
-        void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        void* display = nullptr;
-    };
 
     // The twelve knobs that are bound to one parameter for good, in the editor's order.
     inline const std::array<const char*, 12> fixedKnobIds {
