@@ -72,6 +72,7 @@ void EditorUi::idle()
     });
 
     sendSizeIfChanged();
+    eventWaker.wake (window);
 }
 
 void EditorUi::sendSizeIfChanged()

@@ -2,6 +2,7 @@
 
 #include "lv2/MessageThread.h"
 #include "lv2/PluginInstance.h"
+#include "lv2/XEventWaker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,6 +54,7 @@ private:
     Host host;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     void* window = nullptr;
+    XEventWaker eventWaker;
     juce::Rectangle<int> sizeSent;
 
     std::mutex pendingMutex;
