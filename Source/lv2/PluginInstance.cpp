@@ -74,8 +74,12 @@ void PluginInstance::connect (uint32_t port, void* location) noexcept
         parameterPortValues[port - firstParameter] = static_cast<const float*> (location);
 }
 
+// The ports' values are taken first, so that a run starts with the host's settings in force
+// rather than gliding to them from the ones before.
 void PluginInstance::activate()
 {
+    takeSwitches();
+    takeParameterValues();
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
     processor->prepareToPlay (sampleRate, maxBlockLength);
     processor->reset();

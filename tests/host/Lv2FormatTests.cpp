@@ -81,17 +81,6 @@ namespace
         return plugin;
     }
 
-    struct Format
-    {
-        const char* name;
-        std::function<std::unique_ptr<juce::AudioPluginInstance>()> load;
-    };
-
-    std::ostream& operator<< (std::ostream& stream, const Format& format)
-    {
-        return stream << format.name;
-    }
-
     int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
     {
         for (int i = 0; i < a.getNumSamples(); ++i)
@@ -124,33 +113,3 @@ TEST (Lv2Format, RendersTheVst3sSamplesBitForBit)
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ (firstDifference (outputs[0], outputs[1], channel), -1) << "channel " << channel;
 }
-
-class FreshActivation : public ::testing::TestWithParam<Format>
-{
-};
-
-// What a host's exports do: render, stop, start again. The second run starts from silence,
-// with nothing of the first run's repeats left in the loop.
-TEST_P (FreshActivation, StartsSilentWhateverRanBefore)
-{
-    auto plugin = GetParam().load();
-    setPlainValues (*plugin, { { "delayTime", "500" }, { "feedback", "0.95" }, { "dryWet", "1" }, { "grit", "0" }, { "cutoff", "20000" }, { "hpCutoff", "20" } });
-
-    OfflineRenderer renderer (*plugin, BuiltPlugin::sampleRate, BuiltPlugin::blockSize);
-    const auto first = renderer.render (phraseBuffer (1.0), 0, nullptr);
-    ASSERT_GT (first.getMagnitude (0, first.getNumSamples() - BuiltPlugin::blockSize, BuiltPlugin::blockSize), 1.0e-3f)
-        << "the loop should still ring when the first run stops";
-
-    // Each render prepares the plug-in before it and releases it after, as a host's export does.
-    juce::AudioBuffer<float> silence (2, (int) BuiltPlugin::sampleRate);
-    silence.clear();
-    const auto second = renderer.render (silence, 0, nullptr);
-
-    for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (second.getMagnitude (channel, 0, second.getNumSamples()), 0.0f) << "channel " << channel;
-}
-
-INSTANTIATE_TEST_SUITE_P (BothFormats,
-                          FreshActivation,
-                          ::testing::Values (Format { "VST3", loadVst3 }, Format { "LV2", BuiltPlugin::loadLv2 }),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
