@@ -167,9 +167,9 @@ namespace BundleDescription
     {
         std::ostringstream out;
         out << prefixes << "\n"
-            << iri (Lv2Uris::plugin) << "\n\ta lv2:Plugin ;\n\tlv2:binary <" << Lv2Uris::binary << "> ;\n"
+            << iri (Lv2Uris::plugin) << "\n\ta lv2:Plugin ;\n\tlv2:binary <" << BRACKWATER_LV2_BINARY << "> ;\n"
             << "\trdfs:seeAlso <dsp.ttl> .\n\n"
-            << iri (Lv2Uris::ui) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << Lv2Uris::binary << "> ;\n"
+            << iri (Lv2Uris::ui) << "\n\ta ui:X11UI ;\n\tlv2:binary <" << BRACKWATER_LV2_BINARY << "> ;\n"
             << "\trdfs:seeAlso <ui.ttl> .\n";
 
         for (const auto& preset : presets)

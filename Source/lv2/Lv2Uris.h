@@ -15,7 +15,4 @@ namespace Lv2Uris
     inline const std::string stateKey = plugin + ":StateString";
 
     inline std::string preset (const std::string& slug) { return plugin + ":preset:" + slug; }
-
-    // The module's file inside the bundle.
-    inline constexpr const char* binary = "Brackwater.so";
 }

@@ -1,11 +1,15 @@
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
@@ -56,6 +60,13 @@ namespace
         return ports;
     }
 
+    // The module's file, as the bundle's manifest names it.
+    juce::String publishedBinary (const juce::File& bundle)
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        return manifest.fromFirstOccurrenceOf ("lv2:binary <", false, false).upToFirstOccurrenceOf (">", false, false);
+    }
+
     // A time:Position with a tempo and a rolling transport, as the only event of a sequence.
     struct PositionEvents
     {
@@ -94,7 +105,7 @@ namespace
     protected:
         void SetUp() override
         {
-            module = dlopen (bundle.getChildFile ("Brackwater.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+            module = dlopen (bundle.getChildFile (publishedBinary (bundle)).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE (module, nullptr) << dlerror();
             const auto entry = reinterpret_cast<const LV2_Descriptor* (*) (uint32_t)> (dlsym (module, "lv2_descriptor"));
             ASSERT_NE (entry, nullptr);
@@ -288,4 +299,174 @@ TEST_F (DirectHost, SyncedRepeatsFollowTheHostsTempo)
 TEST_F (DirectHost, WithoutAHostTempoSyncedRepeatsFollowTheirOwn)
 {
     EXPECT_EQ (syncedEighthDelay (std::nullopt), 15000u);
+}
+
+namespace
+{
+    // The module's UI in a window of the test's own, the host's side of it recorded: the sizes
+    // the UI asks for and the values it writes to ports.
+    class DirectUi : public DirectHost
+    {
+    protected:
+        void SetUp() override
+        {
+            DirectHost::SetUp();
+            ASSERT_NE (instance, nullptr);
+
+            // A bare virtual display refuses a few of JUCE's requests (it has no window manager);
+            // a host carries on after them.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            // Every copy of JUCE in the process uses Xlib from several threads, which Xlib allows
+            // only when it was told so before its first connection.
+            XInitThreads();
+            display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr) << "the UI needs a display";
+            parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 400, 0, 0, 0);
+            XMapWindow (display, parent);
+            XSync (display, False);
+
+            const auto entry = reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (dlsym (module, "lv2ui_descriptor"));
+            ASSERT_NE (entry, nullptr);
+            uiDescriptor = entry (0);
+            ASSERT_NE (uiDescriptor, nullptr);
+
+            const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+            const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, instance };
+            const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+            const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+            const LV2_Feature* features[] { &parentFeature, &instanceFeature, &resizeFeature, &mapFeature, nullptr };
+
+            LV2UI_Widget widget = nullptr;
+            ui = uiDescriptor->instantiate (uiDescriptor, descriptor->URI, bundle.getFullPathName().toRawUTF8(), recordWrite, this,
+                                            &widget, features);
+            ASSERT_NE (ui, nullptr);
+            EXPECT_NE (widget, nullptr);
+
+            idleInterface = static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface));
+            uiResize = static_cast<const LV2UI_Resize*> (uiDescriptor->extension_data (LV2_UI__resize));
+            ASSERT_NE (idleInterface, nullptr);
+            ASSERT_NE (uiResize, nullptr);
+        }
+
+        void TearDown() override
+        {
+            if (ui != nullptr)
+                uiDescriptor->cleanup (ui);
+
+            if (display != nullptr)
+            {
+                XDestroyWindow (display, parent);
+                XCloseDisplay (display);
+            }
+
+            DirectHost::TearDown();
+        }
+
+        void idleFor (int milliseconds)
+        {
+            for (int elapsed = 0; elapsed < milliseconds; elapsed += 20)
+            {
+                idleInterface->idle (ui);
+                juce::Thread::sleep (20);
+            }
+        }
+
+        static void recordWrite (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            if (size == sizeof (float) && protocol == 0)
+                static_cast<DirectUi*> (controller)->written[port] = *static_cast<const float*> (buffer);
+        }
+
+        // What the host's state would hand the plug-in: the document in the host blob, in JUCE's base-64 text.
+        void restoreState (const juce::String& document)
+        {
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (document), blob);
+            stateText = blob.toBase64Encoding().toStdString();
+
+            const auto* state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+            ASSERT_NE (state, nullptr);
+            const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                auto& test = *static_cast<DirectUi*> (handle);
+
+                if (key != test.urids.map ((std::string (test.descriptor->URI) + ":StateString").c_str()))
+                    return nullptr;
+
+                *size = test.stateText.size() + 1;
+                *type = test.urids.map (LV2_ATOM__String);
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return test.stateText.c_str();
+            };
+
+            const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+            const LV2_Feature* features[] { &mapFeature, nullptr };
+            EXPECT_EQ (state->restore (instance, retrieve, this, 0, features), LV2_STATE_SUCCESS);
+        }
+
+        Display* display = nullptr;
+        Window parent = 0;
+        const LV2UI_Descriptor* uiDescriptor = nullptr;
+        LV2UI_Handle ui = nullptr;
+        const LV2UI_Idle_Interface* idleInterface = nullptr;
+        const LV2UI_Resize* uiResize = nullptr;
+        std::string stateText;
+
+        std::optional<std::pair<int, int>> askedSize;
+        LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle handle, int width, int height) {
+                                 static_cast<DirectUi*> (handle)->askedSize = std::make_pair (width, height);
+                                 return 0;
+                             } };
+        std::map<uint32_t, float> written;
+    };
+}
+
+// The host sizes the window; the editor takes the zoom whose window comes nearest, at the
+// design's proportions and within the zoom's range and the screen, and asks for that size.
+TEST_F (DirectUi, TakesTheHostsSizeAtTheZoomRules)
+{
+    constexpr int designWidth = 1080, designHeight = 322;
+    idleFor (300);
+    ASSERT_TRUE (askedSize.has_value());
+    EXPECT_EQ (*askedSize, std::make_pair (designWidth, designHeight)) << "a new window opens at 100 %";
+
+    const auto screenWidth = DisplayWidth (display, DefaultScreen (display));
+
+    struct Case
+    {
+        const char* description;
+        int width, height;
+        int lowestWidth, highestWidth; // the zoom's rounding moves the window by a pixel or two
+    };
+
+    for (const auto& [description, width, height, lowestWidth, highestWidth] :
+         { Case { "110 %", 1188, 354, 1186, 1190 },
+           Case { "below 75 %", 300, 90, 808, 812 },
+           Case { "beyond the screen", 5000, 1491, screenWidth - 12, screenWidth } })
+    {
+        SCOPED_TRACE (description);
+        uiResize->ui_resize (ui, width, height);
+        idleFor (300);
+        ASSERT_TRUE (askedSize.has_value());
+        const auto [askedWidth, askedHeight] = *askedSize;
+        EXPECT_GE (askedWidth, lowestWidth);
+        EXPECT_LE (askedWidth, highestWidth);
+        EXPECT_NEAR (askedHeight, askedWidth * designHeight / designWidth, 2) << "at the design's proportions";
+    }
+}
+
+// A change the plug-in makes itself (here a restored state) reaches the host's port too.
+TEST_F (DirectUi, WritesTheProcessorsChangesBackToTheirPorts)
+{
+    descriptor->activate (instance);
+    run (std::vector<float> (blockSize, 0.0f));
+    idleFor (100);
+    written.clear();
+
+    restoreState (R"(<PARAMETERS metaLoadedPresetName="Init"><PARAM id="feedback" value="0.8"/><PARAM id="delayTime" value="250"/></PARAMETERS>)");
+    idleFor (200);
+
+    EXPECT_FLOAT_EQ (written[ports.at ("feedback")], 0.8f);
+    EXPECT_FLOAT_EQ (written[ports.at ("delayTime")], 250.0f);
+    EXPECT_EQ (written.count (ports.at ("grit")), 0u) << "an unchanged parameter is left alone";
+    descriptor->deactivate (instance);
 }
