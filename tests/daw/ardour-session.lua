@@ -12,6 +12,7 @@ io.stdout:setvbuf ("no")
 
 local mode, caseName, testDir, workDir = arg[1], arg[2], arg[3], arg[4]
 local setup = dofile (testDir .. "/cases.lua")
+local lv2State = dofile (testDir .. "/lv2-state.lua")
 
 local case = setup.find (caseName)
 
@@ -186,43 +187,14 @@ local function checkAutomatedControl (processor)
 	checkControls (processor, expected, "while the automation plays")
 end
 
--- JUCE's own base64 (MemoryBlock::toBase64Encoding): the byte count, a full stop, then six bits
--- a character, least significant bit first.
-local function decodeJuceBase64 (text)
-	local alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-	local size, body = text:match ("^(%d+)%.(.*)$")
-	if not size then return "" end
-	local bytes = {}
-	for i = 1, tonumber (size) do bytes[i] = 0 end
-	local bit = 0
-	for character in body:gmatch (".") do
-		local value = (alphabet:find (character, 1, true) or 1) - 1
-		for b = 0, 5 do
-			local at = bit + b
-			if (value >> b) & 1 == 1 and at // 8 < #bytes then
-				bytes[at // 8 + 1] = bytes[at // 8 + 1] | (1 << (at % 8))
-			end
-		end
-		bit = bit + 6
-	end
-	local characters = {}
-	for i, byte in ipairs (bytes) do characters[i] = string.char (byte) end
-	return table.concat (characters)
-end
-
 -- The LV2 state Ardour saved last (the plug-in's own blob) must name the preset: the name
 -- reaches the plug-in only through the preset's state, so this shows the plug-in took it.
 local function checkSavedLv2StateNames (presetName)
-	local newest
-	for path in io.popen ('find "' .. sessionDir .. '/plugins" -name state.ttl | sort -V'):lines () do newest = path end
-	local file = newest and io.open (newest, "r")
-	if not file then
+	local state, newest = lv2State.newestDocument (sessionDir)
+	if not state then
 		fail ("Ardour saved no LV2 state")
 		return
 	end
-	local encoded = file:read ("a"):match ('StateString>%s+"([^"]+)"')
-	file:close ()
-	local state = encoded and decodeJuceBase64 (encoded) or ""
 	if not state:find ('metaLoadedPresetName="' .. presetName .. '"', 1, true) then
 		fail ("the plug-in's saved state does not name " .. presetName .. " (" .. newest .. ")")
 	end

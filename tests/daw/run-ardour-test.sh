@@ -16,12 +16,8 @@ repo_dir=$(cd "$test_dir/../.." && pwd)
 cases=(vst3-free lv2-free vst3-sync lv2-sync vst3-automation lv2-automation vst3-preset lv2-preset)
 attempts_per_step=3
 
-if ! command -v ardour7-lua > /dev/null; then
-    echo "ardour7-lua not found (apt-get install --no-install-recommends ardour)"
-    if [ "${CI:-}" = "true" ]; then exit 1; fi
-    exit 77
-fi
-
+source "$repo_dir/scripts/lib/require-tools.sh"
+require_tools ardour ardour7-lua
 source "$repo_dir/scripts/lib/ardour-home.sh"
 prepare_ardour_home "$vst3_bundle" "$lv2_bundle" "$test_dir/float-wav.preset"
 work="$THROWAWAY_HOME/work"
