@@ -342,6 +342,19 @@ namespace AudioFiles
         return writableFormatNamed (format.name).extensions[0];
     }
 
+    std::vector<int> writableBitDepths()
+    {
+        std::vector<int> depths;
+
+        for (const auto& format : writableFormats())
+            for (const auto bits : format.bitDepths)
+                if (std::find (depths.begin(), depths.end(), bits) == depths.end())
+                    depths.push_back (bits);
+
+        std::sort (depths.begin(), depths.end());
+        return depths;
+    }
+
     juce::String writableFormatNames()
     {
         juce::StringArray names;

@@ -74,6 +74,9 @@ namespace AudioFiles
 
     juce::String extensionFor (const OutputFormat& format); // ".wav"
 
+    // Every bit depth some format is written with, in rising order.
+    std::vector<int> writableBitDepths();
+
     // "wav, aiff, flac": the names outputFormatNamed takes.
     juce::String writableFormatNames();
 

@@ -1,7 +1,6 @@
 #include "RenderToolFixture.h"
 
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "FolderListing.h"
 #include "WavFixtures.h"
 
@@ -25,9 +24,7 @@ juce::File RenderToolTest::writeImpulse (const juce::String& name, int numChanne
 
 ToolProcess::Result RenderToolTest::run (const juce::StringArray& arguments, ToolProcess::ErrorStream errorStream) const
 {
-    juce::StringArray all { "--plugin", BuiltPlugin::bundle().getFullPathName() };
-    all.addArray (arguments);
-    return ToolProcess::runRenderTool (all, errorStream);
+    return ToolProcess::runRenderTool (arguments, errorStream);
 }
 
 juce::StringArray RenderToolTest::cleanSingleRepeat()

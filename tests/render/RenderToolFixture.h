@@ -21,7 +21,7 @@ protected:
     // A WAV of silence with one full-scale sample at the start of every channel.
     juce::File writeImpulse (const juce::String& name, int numChannels, double sampleRate, double seconds) const;
 
-    // --plugin and the given arguments.
+    // The tool with the given arguments.
     ToolProcess::Result run (const juce::StringArray& arguments,
                              ToolProcess::ErrorStream errorStream = ToolProcess::ErrorStream::file) const;
 

@@ -2,7 +2,6 @@
 // written as the editor shows them, presets by name, the installed plug-in found on its
 // own, and the audio formats a studio has.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
 
@@ -214,28 +213,18 @@ TEST_F (RenderToolTest, ASyncedRenderWithoutBpmSaysWhichTempoItUsed)
     }
 }
 
-TEST_F (RenderToolTest, WithoutPluginTheOneInstalledInTheUsersVst3FolderIsUsed)
+// The renderer carries the plug-in's processor itself: no module needs to be installed, and
+// an older one installed is never what renders.
+TEST_F (RenderToolTest, RendersWithNoPluginInstalled)
 {
-    if (juce::File ("/usr/local/lib/vst3/Brackwater.vst3").exists() || juce::File ("/usr/lib/vst3/Brackwater.vst3").exists())
-        GTEST_SKIP() << "a Brackwater.vst3 is installed system-wide here";
-
     const auto home = file ("home");
-    ASSERT_TRUE (home.getChildFile (".vst3").createDirectory());
+    ASSERT_TRUE (home.createDirectory());
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
-    const auto render = [&] {
-        return ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home, std::nullopt, std::nullopt });
-    };
 
-    const auto notInstalled = render();
-    EXPECT_EQ (notInstalled.exitCode, 1);
-    EXPECT_TRUE (notInstalled.standardError.contains ("no Brackwater.vst3 installed in " + home.getFullPathName() + "/.vst3"))
-        << notInstalled.standardError;
-    EXPECT_FALSE (file ("out.wav").exists());
+    const auto result = ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
+                                                    ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home, std::nullopt, std::nullopt });
 
-    ASSERT_TRUE (BuiltPlugin::bundle().createSymbolicLink (home.getChildFile (".vst3/Brackwater.vst3"), true));
-    const auto installed = render();
-    EXPECT_EQ (installed.exitCode, 0) << installed.standardError;
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_TRUE (file ("out.wav").existsAsFile());
 }
 

@@ -2,7 +2,6 @@
 // take a damaged input or a half-accepted preset as good, or leave anything behind when it
 // fails. Every case runs in the test's folder, with paths as a user types them.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
 
@@ -11,12 +10,14 @@
 namespace
 {
     constexpr int renderFailed = 1;
+    constexpr int badCommandLine = 2;
 
     struct RefusalCase
     {
         const char* description;
         juce::StringArray arguments; // relative to the test's folder
         juce::StringArray messageFragments;
+        int exitCode = renderFailed;
     };
 
     std::string nameOf (const ::testing::TestParamInfo<RefusalCase>& info)
@@ -102,7 +103,7 @@ protected:
 
     ToolProcess::Result runInFolder (const juce::StringArray& arguments) const
     {
-        return ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, arguments),
+        return ToolProcess::runRenderTool (arguments,
                                            ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
     }
 };
@@ -114,7 +115,7 @@ TEST_P (RenderRefusal, FailsWithOneLineNamingTheProblemAndChangesNoFile)
 
     const auto result = runInFolder (testCase.arguments);
 
-    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_EQ (result.exitCode, testCase.exitCode);
     EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: ")) << result.standardError;
     EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
 
@@ -163,12 +164,14 @@ INSTANTIATE_TEST_SUITE_P (
 INSTANTIATE_TEST_SUITE_P (
     OutputsItCannotWrite, RenderRefusal,
     ::testing::Values (
-        RefusalCase { "mp3", { "in.wav", "out.mp3" }, { "\".mp3\" is not one", ".wav, .aif, .aiff, .flac" } },
-        RefusalCase { "ogg", { "in.wav", "out.ogg" }, { "\".ogg\" is not one" } },
-        RefusalCase { "no_extension", { "in.wav", "out" }, { "it has none" } },
-        RefusalCase { "float_flac", { "--bits", "32", "in.wav", "out.flac" }, { "FLAC files are written with 16, 24 bits, not 32" } },
-        RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" } },
-        RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "WAV files are written with 16, 24, 32 bits" } }),
+        RefusalCase { "mp3", { "in.wav", "out.mp3" }, { "\".mp3\" is not one", ".wav, .aif, .aiff, .flac" }, badCommandLine },
+        RefusalCase { "ogg", { "in.wav", "out.ogg" }, { "\".ogg\" is not one" }, badCommandLine },
+        RefusalCase { "no_extension", { "in.wav", "out" }, { "it has none" }, badCommandLine },
+        RefusalCase { "float_flac", { "--bits", "32", "in.wav", "out.flac" }, { "FLAC files are written with 16, 24 bits, not 32" }, badCommandLine },
+        RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" }, badCommandLine },
+        RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "--bits needs 16, 24 or 32, not \"8\"" }, badCommandLine },
+        RefusalCase { "sixty_four_bits", { "--bits", "64", "in.wav", "out.wav" }, { "--bits needs 16, 24 or 32, not \"64\"" }, badCommandLine },
+        RefusalCase { "float_flac_to_standard_output", { "--bits", "32", "--format", "flac", "in.wav", "-" }, { "FLAC files are written with 16, 24 bits" }, badCommandLine }),
     nameOf);
 
 TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedAndNamed)

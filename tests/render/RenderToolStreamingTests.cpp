@@ -1,7 +1,6 @@
 // Files as studios have them (every WAV flavour, headers of unknown length, long recordings),
 // renders stopped half-way, disks that fill up and outputs the user may not write.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "FolderListing.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
@@ -185,7 +184,7 @@ TEST_P (RenderStopped, LeavesNothingBehindAndTheEarlierOutputAsItWas)
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
 
-    ToolProcess::Started tool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "in.wav", "out.wav" }),
+    ToolProcess::Started tool ({ "--tail", "0", "in.wav", "out.wav" },
                                ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
 
     const auto writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
@@ -295,7 +294,7 @@ TEST_F (RenderToolTest, DashReadsStandardInputAndWritesStandardOutput)
     const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.1);
     const auto piped = file ("piped.wav");
 
-    const auto result = ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "-", "-" }),
+    const auto result = ToolProcess::runRenderTool ({ "--tail", "0", "-", "-" },
                                                     ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, input, piped });
 
     ASSERT_EQ (result.exitCode, 0) << result.standardError;

@@ -83,9 +83,12 @@ namespace
         return variables;
     }
 
+    // Named after this test process too: test programs that CTest runs side by side would
+    // otherwise pick the same free name at the same moment and capture into one file.
     juce::File temporaryCapture (const char* name)
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, ".txt", false);
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile (juce::String (name) + "-" + juce::String ((int) getpid()), ".txt", false);
     }
 }
 
