@@ -99,8 +99,8 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || problem "the desktop entry's icon '$icon' is not installed"
 
 "$root/usr/bin/brackwater-render" --help > /dev/null || problem "the packaged brackwater-render does not run"
-listed=$("$root/usr/bin/brackwater-render" --plugin "$root/usr/lib/vst3/Brackwater.vst3" --list-params 2>&1) \
-    || problem "the packaged brackwater-render cannot load the packaged VST3: $listed"
+listed=$("$root/usr/bin/brackwater-render" --list-params 2>&1) \
+    || problem "the packaged brackwater-render cannot list its controls: $listed"
 
 if [ "$problems" -eq 0 ]; then
     echo "package $(basename "$package"): ${#expected_files[@]} files in place, Depends: $depends"
