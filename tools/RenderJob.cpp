@@ -190,10 +190,21 @@ namespace
     }
 
     juce::String summary (const Replacement& output, juce::int64 length, int numChannels, double sampleRate,
-                          const AudioFiles::OutputFormat& format)
+                          const juce::String& formatWritten)
     {
         return "wrote " + output.describeTarget() + ": " + juce::String ((double) length / sampleRate, 2) + " s, "
-               + juce::String (sampleRate, 0) + " Hz, " + channelName (numChannels) + ", " + AudioFiles::describe (format);
+               + juce::String (sampleRate, 0) + " Hz, " + channelName (numChannels) + ", " + formatWritten;
+    }
+
+    // The most frames the render can write, known when the input's length is: the input and
+    // its tail, exactly as long as asked or at most the longest automatic one.
+    std::optional<juce::int64> longestRender (const AudioFiles::InputFile& input, const RenderOptions& options)
+    {
+        if (! input.getLengthInFrames().has_value())
+            return std::nullopt;
+
+        const auto tailSeconds = options.tailSeconds.value_or (RenderOptions::longestTailSeconds);
+        return *input.getLengthInFrames() + (juce::int64) std::ceil (tailSeconds * input.getSampleRate());
     }
 
     // What the progress bar can count on before the render: the input, when its length is
@@ -329,7 +340,8 @@ namespace RenderJob
         if (plotFile.has_value())
             plot.emplace (Waveforms { WaveformPlot::Peaks (numChannels), WaveformPlot::Peaks (numChannels) });
 
-        AudioFiles::OutputFile audio (output->getFileToWrite(), output->describeTarget(), format, sampleRate, numChannels);
+        AudioFiles::OutputFile audio (output->getFileToWrite(), output->describeTarget(), format, sampleRate, numChannels,
+                                      longestRender (input, options));
 
         const auto source = [&] (juce::AudioBuffer<float>& block) {
             const auto count = input.read (block);
@@ -370,7 +382,7 @@ namespace RenderJob
             plotFile->commit();
 
         return tempoNote (controls, options) + tailNote (result.cutAtLongest)
-               + summary (*output, result.length, numChannels, sampleRate, format);
+               + summary (*output, result.length, numChannels, sampleRate, audio.describeWritten());
     }
 
     void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell)

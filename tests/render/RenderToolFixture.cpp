@@ -80,3 +80,26 @@ bool RenderToolTest::filesAreIdentical (const juce::File& first, const juce::Fil
     juce::MemoryBlock a, b;
     return first.loadFileAsData (a) && second.loadFileAsData (b) && a == b;
 }
+
+juce::String RenderToolTest::runMaker (const juce::StringArray& command)
+{
+    juce::ChildProcess maker;
+
+    if (! maker.start (command))
+        return "cannot start " + command[0] + " (scripts/lib/packages.sh installs it for the tests)";
+
+    const auto output = maker.readAllProcessOutput();
+    return maker.getExitCode() == 0 ? juce::String() : output;
+}
+
+juce::String RenderToolTest::convertWithLibsndfile (const juce::File& source, const juce::File& destination)
+{
+    return runMaker ({ "/usr/bin/sndfile-convert", source.getFullPathName(), destination.getFullPathName() });
+}
+
+void RenderToolTest::keepOnly (const juce::File& file, size_t bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
+}

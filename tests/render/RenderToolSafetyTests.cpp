@@ -18,19 +18,12 @@ namespace
         juce::StringArray arguments; // relative to the test's folder
         juce::StringArray messageFragments;
         int exitCode = renderFailed;
+        const char* pipedIn = nullptr; // a file of the folder the tool reads through a pipe
     };
 
     std::string nameOf (const ::testing::TestParamInfo<RefusalCase>& info)
     {
         return info.param.description;
-    }
-
-    // The first bytes of a file: a file cut short by a full disk or an interrupted copy.
-    void keepOnly (const juce::File& file, size_t bytes)
-    {
-        juce::MemoryBlock data;
-        ASSERT_TRUE (file.loadFileAsData (data));
-        ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
     }
 
     size_t wavHeaderLength (const juce::File& file)
@@ -72,7 +65,7 @@ protected:
     {
         const auto fiveSeconds = AudioChecks::impulse (2, 5 * 48000);
 
-        for (const auto* name : { "header-only.wav", "half.wav" })
+        for (const auto* name : { "header-only.wav", "half.wav", "whole.wav" })
             WavFixtures::write (file (name), fiveSeconds, 48000.0);
 
         const auto header = wavHeaderLength (file ("header-only.wav"));
@@ -82,6 +75,13 @@ protected:
         juce::AiffAudioFormat aiff;
         writeWith (aiff, file ("cut.aiff"), fiveSeconds, 16);
         keepOnly (file ("cut.aiff"), (size_t) file ("cut.aiff").getSize() / 3);
+
+        // Every format that states its length, cut as a full disk cuts it.
+        for (const auto* name : { "cut.rf64", "cut.w64", "cut.flac", "cut.ogg", "cut.mp3" })
+        {
+            ASSERT_EQ (convertWithLibsndfile (file ("whole.wav"), file (name)), "") << name;
+            keepOnly (file (name), (size_t) file (name).getSize() / 2);
+        }
 
         WavFixtures::write (file ("no-samples.wav"), juce::AudioBuffer<float> (1, 0), 48000.0);
         ASSERT_TRUE (file ("empty.wav").create());
@@ -101,10 +101,17 @@ protected:
         write ("two-refused.bw", { "feedback=2", "cutoff=5", "grit=0.5" });
     }
 
-    ToolProcess::Result runInFolder (const juce::StringArray& arguments) const
+    ToolProcess::Result runInFolder (const juce::StringArray& arguments, const char* pipedIn = nullptr) const
     {
-        return ToolProcess::runRenderTool (arguments,
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
+        ToolProcess::Options options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt };
+
+        if (pipedIn != nullptr)
+        {
+            options.standardInput = file (pipedIn);
+            options.standardInputThroughAPipe = true;
+        }
+
+        return ToolProcess::runRenderTool (arguments, options);
     }
 };
 
@@ -113,7 +120,7 @@ TEST_P (RenderRefusal, FailsWithOneLineNamingTheProblemAndChangesNoFile)
     const auto& testCase = GetParam();
     const auto before = folderSnapshot();
 
-    const auto result = runInFolder (testCase.arguments);
+    const auto result = runInFolder (testCase.arguments, testCase.pipedIn);
 
     EXPECT_EQ (result.exitCode, testCase.exitCode);
     EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: ")) << result.standardError;
@@ -146,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "wav_holding_only_its_header", { "header-only.wav", "out.wav" }, { "header-only.wav is cut short", "bytes of audio" } },
         RefusalCase { "wav_cut_in_half", { "half.wav", "out.wav" }, { "half.wav is cut short" } },
         RefusalCase { "aiff_cut_short", { "cut.aiff", "out.wav" }, { "cut.aiff is cut short" } },
+        RefusalCase { "rf64_cut_in_half", { "cut.rf64", "out.wav" }, { "cut.rf64 is cut short" } },
+        RefusalCase { "w64_cut_in_half", { "cut.w64", "out.wav" }, { "cut.w64 is cut short" } },
+        RefusalCase { "flac_cut_in_half", { "cut.flac", "out.wav" }, { "cut.flac is cut short" } },
+        RefusalCase { "ogg_vorbis_cut_in_half", { "cut.ogg", "out.wav" }, { "cut.ogg is cut short" } },
+        RefusalCase { "mp3_cut_in_half", { "cut.mp3", "out.wav" }, { "cut.mp3 is cut short" } },
+        RefusalCase { "flac_cut_in_half_through_a_pipe", { "-", "out.wav" }, { "standard input is cut short" }, renderFailed, "cut.flac" },
+        RefusalCase { "ogg_vorbis_cut_in_half_through_a_pipe", { "-", "out.wav" }, { "standard input is cut short" }, renderFailed, "cut.ogg" },
         RefusalCase { "wav_without_samples", { "no-samples.wav", "out.wav" }, { "holds no audio" } },
         RefusalCase { "empty_file", { "empty.wav", "out.wav" }, { "empty.wav is empty" } },
         RefusalCase { "text_named_flac", { "text.flac", "out.wav" }, { "not an audio file", "FLAC" } }),

@@ -26,29 +26,11 @@ namespace
         return juce::File ("/usr/bin/sox").existsAsFile();
     }
 
-    // Runs a program that makes a test input; returns its error text, empty when it succeeded.
-    juce::String runMaker (const juce::StringArray& command)
-    {
-        juce::ChildProcess maker;
-
-        if (! maker.start (command))
-            return "cannot start " + command[0] + " (scripts/lib/packages.sh installs it for the tests)";
-
-        const auto output = maker.readAllProcessOutput();
-        return maker.getExitCode() == 0 ? juce::String() : output;
-    }
-
     juce::String runSox (const juce::StringArray& arguments)
     {
         juce::StringArray all { "/usr/bin/sox" };
         all.addArray (arguments);
-        return runMaker (all);
-    }
-
-    // Writes a file in the format its extension names with libsndfile's own converter.
-    juce::String convertWithLibsndfile (const juce::File& source, const juce::File& destination)
-    {
-        return runMaker ({ "/usr/bin/sndfile-convert", source.getFullPathName(), destination.getFullPathName() });
+        return RenderToolTest::runMaker (all);
     }
 
     mode_t modeOf (const juce::File& file)
@@ -101,13 +83,20 @@ TEST_P (RenderInputFlavour, IsReadWhole)
         ASSERT_EQ (convertWithLibsndfile (made, input), "");
     }
 
-    const auto result = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
-    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    // As a file, and as standard input from a pipe that cannot seek, as from cat or sox.
+    const auto byName = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (byName.exitCode, 0) << byName.standardError;
+
+    ToolProcess::Options piped { ToolProcess::ErrorStream::file, folder, std::nullopt, input, std::nullopt };
+    piped.standardInputThroughAPipe = true;
+    const auto throughAPipe = ToolProcess::runRenderTool ({ "--set", "dryWet=0", "--tail", "0", "-", "piped.wav" }, piped);
+    ASSERT_EQ (throughAPipe.exitCode, 0) << throughAPipe.standardError;
 
     const auto rendered = WavFixtures::read (file ("out.wav")).samples;
     EXPECT_EQ (rendered.getNumChannels(), 2);
     EXPECT_NEAR (rendered.getNumSamples(), 24000, 2048); // lossy formats pad to their frames
     EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.2f);
+    EXPECT_TRUE (filesAreIdentical (file ("out.wav"), file ("piped.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -122,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P (
         InputFlavourCase { "flac_24", "in.flac", { "-b", "24" } },
         InputFlavourCase { "ogg_vorbis", "in.ogg", {} },
         InputFlavourCase { "sun_au", "in.au", { "-b", "16" } },
+        InputFlavourCase { "caf", "made.wav", {}, "in.caf" },
         InputFlavourCase { "rf64", "made.wav", { "-b", "24" }, "in.rf64" },
         InputFlavourCase { "opus", "made.wav", {}, "in.opus" },
         InputFlavourCase { "mp3", "made.wav", {}, "in.mp3" }),
