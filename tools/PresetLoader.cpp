@@ -5,7 +5,11 @@
 #include "state/StateDocument.h"
 #include "state/StrictXmlReader.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,6 +33,11 @@ namespace
     {
         if (! file.existsAsFile())
             throw HostError ("no preset file at " + file.getFullPathName());
+
+        if (const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); descriptor >= 0)
+            ::close (descriptor);
+        else
+            throw HostError ("cannot read " + file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
 
         auto [document, problem] = StrictXmlReader::readFile (file);
 

@@ -325,3 +325,123 @@ TEST_F (RenderToolTest, OutDirRefusesBeforeStartingWhenAnOutputWouldBeAnInput)
     EXPECT_TRUE (result.standardError.contains ("the input a.wav and the output for a.wav are the same file")) << result.standardError;
     EXPECT_EQ (FolderListing::fileNamesIn (file ("rendered")), juce::StringArray ({ "a.wav" }));
 }
+
+// On a terminal the progress bar holds the line; the message that the render stopped starts
+// on a line of its own.
+TEST_F (RenderToolTest, StoppedOnATerminalTheMessageStartsOnAFreshLine)
+{
+    const auto recording = writeImpulse ("recording.wav", 2, 48000.0, 4.0);
+    WavFixtures::markLengthUnknown (recording);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (recording.loadFileAsData (stream));
+
+    const auto pipe = file ("in.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    ToolProcess::Started tool ({ "--tail", "0", "in.wav", "out.wav" },
+                               ToolProcess::Options { ToolProcess::ErrorStream::terminal, folder, std::nullopt, std::nullopt, std::nullopt });
+
+    const auto writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (write (writer, stream.getData(), stream.getSize() / 2), (ssize_t) (stream.getSize() / 2));
+
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (hiddenFilesIn (folder).isEmpty() || folder.getChildFile (hiddenFilesIn (folder)[0]).getSize() < 100000)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the render never wrote its first blocks";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    ASSERT_EQ (kill (tool.getProcessId(), SIGINT), 0);
+    close (writer);
+    const auto result = tool.finish();
+
+    EXPECT_EQ (result.exitCode, 130);
+    const auto message = result.standardError.indexOf ("brackwater-render: stopped by SIGINT");
+    ASSERT_GT (message, 0) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains ("rendering")) << result.standardError;
+    EXPECT_EQ (result.standardError[message - 1], '\n') << result.standardError;
+}
+
+struct LargeOutputCase
+{
+    const char* description;
+    juce::StringArray arguments; // in the test's folder: in.wav, the input; out.wav or out.aiff
+    bool inputThroughAPipe;
+    const char* largestFile; // bytes a RIFF or AIFF file may hold, for this case
+    int exitCode;
+    const char* container; // the output's first four bytes ("" when there is none)
+};
+
+class RenderLargeOutput : public RenderToolTest, public ::testing::WithParamInterface<LargeOutputCase>
+{
+protected:
+    void TearDown() override
+    {
+        unsetenv ("BRACKWATER_RENDER_LARGEST_32BIT_FILE");
+        RenderToolTest::TearDown();
+    }
+};
+
+// A small limit stands in for the 4 GiB a RIFF or AIFF file's sizes can count: the decision
+// and the switch take the same way as for a real long render (half a second of stereo float
+// is 192000 bytes).
+TEST_P (RenderLargeOutput, BecomesAnRf64WhereItMayPassWhatRiffHolds)
+{
+    const auto& testCase = GetParam();
+    writeImpulse ("in.wav", 2, 48000.0, 0.5);
+    const auto reference = run ({ "--tail", "0", file ("in.wav").getFullPathName(), file ("reference.wav").getFullPathName() });
+    ASSERT_EQ (reference.exitCode, 0) << reference.standardError;
+
+    ToolProcess::Options options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt };
+
+    if (testCase.inputThroughAPipe)
+    {
+        options.standardInput = file ("in.wav");
+        options.standardInputThroughAPipe = true;
+    }
+
+    if (testCase.arguments[testCase.arguments.size() - 1] == "-")
+        options.standardOutput = file ("out.wav");
+
+    ASSERT_EQ (setenv ("BRACKWATER_RENDER_LARGEST_32BIT_FILE", testCase.largestFile, 1), 0);
+    const auto result = ToolProcess::runRenderTool (testCase.arguments, options);
+
+    ASSERT_EQ (result.exitCode, testCase.exitCode) << result.standardError;
+
+    if (testCase.exitCode != 0)
+    {
+        EXPECT_TRUE (result.standardError.contains ("an AIFF file holds at most")) << result.standardError;
+        EXPECT_FALSE (file ("out.aiff").exists());
+        return;
+    }
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file ("out.wav").loadFileAsData (written));
+    ASSERT_GT (written.getSize(), 4u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), 4), testCase.container);
+
+    const auto rendered = WavFixtures::read (file ("out.wav"));
+    const auto expected = WavFixtures::read (file ("reference.wav"));
+    // The automatic tail goes on past the input, which the reference ends with.
+    ASSERT_GE (rendered.samples.getNumSamples(), expected.samples.getNumSamples());
+
+    for (int channel = 0; channel < expected.samples.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.samples.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.samples.getSample (channel, i), expected.samples.getSample (channel, i)) << channel << ", " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PastTheLimit, RenderLargeOutput,
+    ::testing::Values (
+        LargeOutputCase { "length_known_before_the_start", { "--tail", "0", "in.wav", "out.wav" }, false, "100000", 0, "RF64" },
+        LargeOutputCase { "automatic_tail_that_may_pass_it", { "in.wav", "out.wav" }, false, "1000000", 0, "RF64" },
+        LargeOutputCase { "stream_that_grows_past_it", { "--tail", "0", "-", "out.wav" }, true, "100000", 0, "RF64" },
+        LargeOutputCase { "standard_output", { "--tail", "0", "in.wav", "-" }, false, "100000", 0, "RF64" },
+        LargeOutputCase { "stream_to_standard_output", { "--tail", "0", "-", "-" }, true, "100000", 0, "RF64" },
+        LargeOutputCase { "under_the_limit", { "--tail", "0", "in.wav", "out.wav" }, false, "1000000", 0, "RIFF" },
+        LargeOutputCase { "stream_under_the_limit", { "--tail", "0", "-", "out.wav" }, true, "1000000", 0, "RIFF" },
+        LargeOutputCase { "aiff_that_may_pass_it", { "--tail", "0", "in.wav", "out.aiff" }, false, "100000", 1, "" },
+        LargeOutputCase { "aiff_stream_that_grows_past_it", { "--tail", "0", "-", "out.aiff" }, true, "100000", 1, "" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });
