@@ -118,6 +118,7 @@ namespace
         }
 
         const auto said = tool.readAllProcessOutput();
+        EXPECT_TRUE (tool.waitForProcessToFinish (60000));
         EXPECT_EQ (tool.getExitCode(), 0u) << said;
         return readWav (output);
     }

@@ -79,6 +79,15 @@ installed=(
     "$HOME/.local/share/icons/hicolor/scalable/apps/brackwater.svg"
 )
 for file in "${installed[@]}"; do expect_present "$file"; done
+
+# The README's table of what goes where, for what the install rules put down, says the same.
+mapfile -t readme_paths < <(awk '/^### What goes where/ { inside = 1; next } inside && /^#/ { exit }
+    inside && /^\| (VST3 plug-in|LV2 plug-in|standalone program|renderer|manual pages) \|/' "$repo_dir/README.md" \
+    | grep -o '`~/[^`]*`' | tr -d '`' | sed "s|^~|$HOME|")
+[ ${#readme_paths[@]} -ge 6 ] || problem "the README's table of what goes where names only ${#readme_paths[@]} installed paths"
+for path in "${readme_paths[@]}"; do
+    [ -e "$path" ] || problem "the README says the install puts $path, but it is not there"
+done
 [ -x "$HOME/.local/bin/brackwater" ] || problem "the standalone program is not installed as ~/.local/bin/brackwater"
 [ -x "$HOME/.local/bin/brackwater-render" ] || problem "brackwater-render is not installed in ~/.local/bin"
 expect_absent "$HOME/.local/lib"
@@ -95,7 +104,7 @@ printf 'preset\t%s\t%s\npreset\t%s\t%s\n' \
 
 bash "$repo_dir/scripts/uninstall.sh" > /dev/null
 
-for file in "${installed[@]}"; do expect_absent "$file"; done
+for file in "${installed[@]}" "${readme_paths[@]}"; do expect_absent "$file"; done
 # The folders the install and the demo created, now empty, went with them.
 for folder in "$HOME/.vst3" "$HOME/.local/bin" "$HOME/.local/share/man" "$HOME/.local/share/applications" \
               "$HOME/.local/share/icons" "$demo_dir" "$(dirname "$install_manifest")"; do

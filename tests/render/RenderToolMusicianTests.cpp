@@ -416,6 +416,7 @@ TEST_P (RenderUnreadable, IsNamedWithTheSystemsReason)
     juce::ChildProcess tool;
     ASSERT_TRUE (tool.start (command));
     const auto output = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (60000));
 
     EXPECT_EQ (tool.getExitCode(), 1u) << output;
     EXPECT_TRUE (output.contains ("cannot read " + file (testCase.unreadable).getFullPathName() + ": Permission denied")) << output;
