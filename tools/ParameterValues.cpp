@@ -58,9 +58,9 @@ namespace
     }
 
     // shownAs: the value as the user wrote it, for the message, where text is it in the
-    // parameter's own unit.
+    // parameter's own unit, whose symbol the range is then given in.
     float normalisedFromNumber (const juce::AudioProcessorParameter& parameter, const NumericRange& range,
-                                const juce::String& text, const juce::String& shownAs)
+                                const juce::String& text, const juce::String& shownAs, const juce::String& unitSymbol = {})
     {
         const auto value = ParameterValues::parseNumber (text);
 
@@ -71,7 +71,8 @@ namespace
         const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (range.start), std::abs (range.end));
 
         if (*value < range.start - tolerance || *value > range.end + tolerance)
-            throw HostError (shownAs + " is outside the range " + formatRange (parameter));
+            throw HostError (shownAs + " is outside the range " + formatRange (parameter)
+                             + (parameter.getLabel().isEmpty() && unitSymbol.isNotEmpty() ? " " + unitSymbol : juce::String()));
 
         return juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text.trim()));
     }
@@ -203,7 +204,7 @@ namespace ParameterValues
         const auto inOwnUnit = juce::String (quantity->number * *factor, 6);
 
         if (const auto range = numericRangeOf (parameter))
-            return normalisedFromNumber (parameter, *range, inOwnUnit, text.trim());
+            return normalisedFromNumber (parameter, *range, inOwnUnit, text.trim(), ControlNames::symbolFor (unit));
 
         return normalisedFromPlainText (parameter, inOwnUnit);
     }

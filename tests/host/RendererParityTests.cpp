@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
@@ -130,7 +131,7 @@ class RendererParity : public ::testing::TestWithParam<ParityCase>
 TEST_P (RendererParity, TheToolAndTheVst3GiveTheSameSamples)
 {
     const auto& testCase = GetParam();
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brackwater-parity", "", false);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brackwater-parity-" + juce::String ((int) getpid()), "", false);
     ASSERT_TRUE (folder.createDirectory());
     const auto input = phrase (testCase.numChannels);
     writeFloatWav (folder.getChildFile ("in.wav"), input);

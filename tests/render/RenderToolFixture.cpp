@@ -4,9 +4,14 @@
 #include "FolderListing.h"
 #include "WavFixtures.h"
 
+#include <unistd.h>
+
 void RenderToolTest::SetUp()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brackwater-render-test", "", false);
+    // Named after the process too: test programs that CTest runs side by side would otherwise
+    // pick the same free name at the same moment and work in one folder.
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("brackwater-render-test-" + juce::String ((int) getpid()), "", false);
     ASSERT_TRUE (folder.createDirectory());
 }
 
