@@ -58,5 +58,5 @@ struct RenderOptions
 
     static juce::String usage();
 
-    static juce::String version(); // "brackwater-render 0.0.1"
+    static juce::String version(); // "brackwater-render " and the version
 };
