@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release (as scripts/install.sh does, in ./build-release) and makes a Debian package
-# of it that installs system-wide: Brackwater.vst3 in /usr/lib/vst3, Brackwater.lv2 in
-# /usr/lib/lv2, the standalone program as /usr/bin/brackwater with a desktop entry and an icon,
-# /usr/bin/brackwater-render, both manual pages, the copyright file and the changelog. The
+# of it that installs system-wide: what the build's install rules put under the prefix /usr
+# (Brackwater.vst3 in /usr/lib/vst3, Brackwater.lv2 in /usr/lib/lv2, the standalone program as
+# /usr/bin/brackwater with a desktop entry and an icon, /usr/bin/brackwater-render and both
+# manual pages), staged with cmake --install, and the copyright file and the changelog. The
 # dependencies are read from what the binaries link. lintian then checks the package, which
 # must pass without errors or warnings.
 #   scripts/package.sh [--output DIR]
@@ -14,7 +15,6 @@ shopt -s inherit_errexit
 repo_dir=$(cd "$(dirname "$0")/.." && pwd)
 debian_dir="$repo_dir/scripts/debian"
 source "$repo_dir/scripts/lib/packages.sh"
-source "$repo_dir/scripts/lib/build-artefacts.sh"
 
 usage() {
     echo "usage: scripts/package.sh [--from-build BUILD_DIR] [--output DIR]" >&2
@@ -96,22 +96,11 @@ trap 'rm -rf "$work"' EXIT
 root="$work/root"
 
 echo "Packaging Brackwater $version from $build_dir"
-install -d "$root/usr/lib/vst3" "$root/usr/lib/lv2" "$root/usr/bin"
-vst3_bundle=$(build_artefact "$build_dir" VST3/Brackwater.vst3)
-lv2_bundle=$(build_artefact "$build_dir" LV2/Brackwater.lv2)
-standalone_program=$(build_artefact "$build_dir" Standalone/Brackwater)
-render_program=$(build_render_program "$build_dir")
-[ -x "$render_program" ] || fail "$render_program is missing"
-cp -r "$vst3_bundle" "$root/usr/lib/vst3/"
-cp -r "$lv2_bundle" "$root/usr/lib/lv2/"
-install -m 0755 "$standalone_program" "$root/usr/bin/brackwater"
-install -m 0755 "$render_program" "$root/usr/bin/brackwater-render"
-
-install -D -m 0644 "$debian_dir/brackwater.desktop" "$root/usr/share/applications/brackwater.desktop"
-install -D -m 0644 "$debian_dir/brackwater.svg" "$root/usr/share/icons/hicolor/scalable/apps/brackwater.svg"
-for page in "$repo_dir"/docs/man/*.1; do
-    install -D -m 0644 "$page" "$root/usr/share/man/man1/$(basename "$page")"
-    gzip -9n "$root/usr/share/man/man1/$(basename "$page")"
+# Everything the build's install rules put under /usr, then what only a Debian package carries.
+DESTDIR="$root" cmake --install "$build_dir" --prefix /usr > /dev/null \
+    || fail "cmake --install of $build_dir failed; build its Brackwater_VST3, Brackwater_LV2, Brackwater_Standalone and brackwater-render first"
+for page in "$root"/usr/share/man/man1/*.1; do
+    gzip -9n "$page"
 done
 install -D -m 0644 "$debian_dir/copyright" "$root/usr/share/doc/brackwater/copyright"
 gzip -9nc "$debian_dir/changelog" > "$root/usr/share/doc/brackwater/changelog.gz"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Removes Brackwater. There are two kinds of install, and each is removed its own way:
 # - the per-user install that scripts/install.sh made (with scripts/install-files.sh) in your
-#   home folder: removed by default, exactly what its manifest lists and nothing else;
+#   home folder: removed by default, exactly what its manifest lists and nothing else: the
+#   bundles and files it put down, the demo's files, and then every folder it created that is
+#   empty by then;
 # - the Debian package that scripts/package.sh made, installed system-wide with apt: removed
 #   with apt, as root; with --package this script runs that for you.
 # Presets, yours and the factory presets the plug-in wrote into your preset folder, are never
@@ -46,14 +48,18 @@ inside_home() {
 }
 
 remove_user_install() {
-    local kind first second
+    local kind first second folders=()
     echo "Removing the per-user install of Brackwater for $(id -un):"
     while IFS=$'\t' read -r kind first second; do
         case "$kind" in
-            bundle | program)
+            bundle | program | file | demo)
                 inside_home "$first" || continue
+                [ -e "$first" ] || [ -L "$first" ] || continue
                 rm -rf "$first"
                 echo "  removed $first"
+                ;;
+            folder)
+                inside_home "$first" && folders+=("$first")
                 ;;
             preset)
                 # Installs made before the plug-in wrote its own factory presets copied them and
@@ -71,6 +77,16 @@ remove_user_install() {
     done < "$install_manifest"
 
     rm -f "$install_manifest"
+
+    # Innermost first, so that a folder whose only content was a folder the install made goes too;
+    # one that holds anything else stays.
+    if [ ${#folders[@]} -gt 0 ]; then
+        while IFS= read -r folder; do
+            if [ -d "$folder" ] && rmdir "$folder" 2> /dev/null; then
+                echo "  removed the folder $folder"
+            fi
+        done < <(printf '%s\n' "${folders[@]}" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2-)
+    fi
     rmdir "$(dirname "$install_manifest")" 2> /dev/null || true
     echo "Your presets in $(default_preset_dir) are left as they are."
 }

@@ -1,9 +1,12 @@
 #include "AudioFiles.h"
 
 #include "HostError.h"
+#include "StreamInput.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +16,24 @@ namespace
 {
     constexpr int floatWavBits = 32;
     constexpr int framesPerRead = 4096;
+
+    // What a RIFF WAV or an AIFF file can hold: their sizes are 32-bit counts of bytes, and the
+    // header and its other chunks need room beside the samples.
+    constexpr juce::int64 headerRoom = 1 << 16;
+    constexpr juce::int64 largest32BitFile = (juce::int64) 0xffffffffu - headerRoom;
+
+    // A smaller limit in BRACKWATER_RENDER_LARGEST_32BIT_FILE (bytes) lets a test see the same
+    // decisions on small files; the tool's users never need it.
+    juce::int64 largest32BitFileBytes()
+    {
+        static const auto limit = [] {
+            const auto given = juce::SystemStats::getEnvironmentVariable ("BRACKWATER_RENDER_LARGEST_32BIT_FILE", {});
+            return given.containsOnly ("0123456789") && given.isNotEmpty() ? juce::jmin (given.getLargeIntValue(), largest32BitFile)
+                                                                           : largest32BitFile;
+        }();
+
+        return limit;
+    }
 
     struct WritableFormat
     {
@@ -75,7 +96,7 @@ namespace
         return stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
     }
 
-    // The chunk of an IFF-style file (WAV's RIFF, AIFF's FORM) that holds the samples.
+    // The chunk of an IFF-style file (WAV's RIFF and RF64, AIFF's FORM) that holds the samples.
     struct ChunkLayout
     {
         const char* container;
@@ -83,17 +104,115 @@ namespace
         bool bigEndian;
     };
 
-    constexpr ChunkLayout chunkLayouts[] { { "RIFF", "data", false }, { "FORM", "SSND", true } };
+    constexpr ChunkLayout chunkLayouts[] { { "RIFF", "data", false }, { "RF64", "data", false }, { "FORM", "SSND", true } };
+
+    // Where a streaming recorder does not know the length yet, and where RF64 keeps it elsewhere.
+    constexpr auto unknownSize = std::numeric_limits<juce::uint32>::max();
 
     juce::uint32 readSize (juce::InputStream& stream, bool bigEndian)
     {
         return (juce::uint32) (bigEndian ? stream.readIntBigEndian() : stream.readInt());
     }
 
+    [[noreturn]] void throwCutShort (const juce::String& shownName, juce::int64 promised, juce::int64 available)
+    {
+        throw HostError (shownName + " is cut short: its header promises " + juce::String (promised)
+                         + " bytes of audio, but only " + juce::String (available) + " follow");
+    }
+
+    // RF64 gives the sample chunk's real size in its "ds64" chunk, right after the header.
+    std::optional<juce::int64> rf64DataSize (juce::InputStream& stream)
+    {
+        char id[4] {};
+        stream.setPosition (12);
+
+        if (stream.read (id, 4) != 4 || std::memcmp (id, "ds64", 4) != 0)
+            return std::nullopt;
+
+        stream.readInt();   // the chunk's size
+        stream.readInt64(); // the whole file's
+        return stream.readInt64();
+    }
+
+    // W64 names its chunks by GUIDs, which start with the four letters of their WAV names, and
+    // counts each chunk's 24-byte header in its 64-bit size; chunks start on 8 bytes.
+    void checkW64SamplesAreWhole (juce::InputStream& stream, const juce::String& shownName)
+    {
+        constexpr juce::int64 chunkHeaderBytes = 24, firstChunkAt = 40;
+        stream.setPosition (firstChunkAt);
+
+        while (stream.getPosition() + chunkHeaderBytes <= stream.getTotalLength())
+        {
+            char guid[16] {};
+            stream.read (guid, 16);
+            const auto size = stream.readInt64();
+            const auto available = stream.getTotalLength() - stream.getPosition();
+
+            if (std::memcmp (guid, "data", 4) == 0)
+            {
+                if (size - chunkHeaderBytes > available)
+                    throwCutShort (shownName, size - chunkHeaderBytes, available);
+
+                return;
+            }
+
+            if (size < chunkHeaderBytes)
+                break;
+
+            stream.setPosition (stream.getPosition() - chunkHeaderBytes + ((size + 7) & ~(juce::int64) 7));
+        }
+
+        throw HostError (shownName + " is damaged: it has no chunk of audio samples");
+    }
+
+    // An Ogg stream is a run of pages, each with its length in its header, and its last page is
+    // marked as the end of the stream: a cut one ends inside a page or without that mark.
+    void checkOggPagesAreWhole (juce::InputStream& stream, const juce::String& shownName)
+    {
+        constexpr int pageHeaderBytes = 27, endOfStreamFlag = 0x04;
+        stream.setPosition (0);
+        int lastPageType = 0;
+
+        while (stream.getPosition() < stream.getTotalLength())
+        {
+            unsigned char header[pageHeaderBytes] {};
+
+            if (stream.read (header, pageHeaderBytes) != pageHeaderBytes || std::memcmp (header, "OggS", 4) != 0)
+                throw HostError (shownName + " is cut short: its last Ogg page is incomplete");
+
+            unsigned char segments[255] {};
+            const auto numSegments = (int) header[pageHeaderBytes - 1];
+
+            if (stream.read (segments, numSegments) != numSegments)
+                throw HostError (shownName + " is cut short: its last Ogg page is incomplete");
+
+            juce::int64 bodyBytes = 0;
+
+            for (int i = 0; i < numSegments; ++i)
+                bodyBytes += segments[i];
+
+            if (stream.getPosition() + bodyBytes > stream.getTotalLength())
+                throw HostError (shownName + " is cut short: its last Ogg page is incomplete");
+
+            lastPageType = header[5];
+            stream.setPosition (stream.getPosition() + bodyBytes);
+        }
+
+        if ((lastPageType & endOfStreamFlag) == 0)
+            throw HostError (shownName + " is cut short: its Ogg stream ends without its last page");
+    }
+
+    bool startsWithOggPage (const juce::File& file)
+    {
+        juce::FileInputStream stream (file);
+        char id[4] {};
+        return stream.openedOk() && stream.read (id, 4) == 4 && std::memcmp (id, "OggS", 4) == 0;
+    }
+
     // libsndfile takes a file cut short for a shorter one and reads what is there, so a file
     // cut short by a full disk or an interrupted copy is found here: its sample chunk claims
     // more bytes than the file has after the chunk's start.
-    void checkSampleChunkIsWhole (const juce::File& file)
+    void checkSampleChunkIsWhole (const juce::File& file, const juce::String& shownName)
     {
         juce::FileInputStream stream (file);
         char id[4] {};
@@ -101,12 +220,26 @@ namespace
         if (! stream.openedOk() || stream.read (id, 4) != 4)
             return;
 
+        if (std::memcmp (id, "riff", 4) == 0)
+        {
+            checkW64SamplesAreWhole (stream, shownName);
+            return;
+        }
+
+        if (std::memcmp (id, "OggS", 4) == 0)
+        {
+            checkOggPagesAreWhole (stream, shownName);
+            return;
+        }
+
         const auto* layout = std::find_if (std::begin (chunkLayouts), std::end (chunkLayouts),
                                            [&id] (const ChunkLayout& candidate) { return std::memcmp (id, candidate.container, 4) == 0; });
 
         if (layout == std::end (chunkLayouts))
             return;
 
+        const auto isRf64 = std::memcmp (id, "RF64", 4) == 0;
+        const auto largeDataSize = isRf64 ? rf64DataSize (stream) : std::nullopt;
         stream.setPosition (12);
 
         while (stream.getPosition() + 8 <= stream.getTotalLength())
@@ -117,19 +250,57 @@ namespace
 
             if (std::memcmp (id, layout->dataChunk, 4) == 0)
             {
+                const auto promised = size == unknownSize && largeDataSize.has_value() ? *largeDataSize : (juce::int64) size;
+
                 // Streaming recorders write an unknown length as all ones: the samples run to the end.
-                if (size != std::numeric_limits<juce::uint32>::max() && (juce::int64) size > available)
-                    throw HostError (file.getFullPathName() + " is cut short: its header promises "
-                                     + juce::String (size) + " bytes of audio, but only "
-                                     + juce::String (available) + " follow");
+                if ((size != unknownSize || largeDataSize.has_value()) && promised > available)
+                    throwCutShort (shownName, promised, available);
+
                 return;
             }
 
             stream.setPosition (stream.getPosition() + size + (size & 1u));
         }
 
-        throw HostError (file.getFullPathName() + " is damaged: it has no chunk of audio samples");
+        throw HostError (shownName + " is damaged: it has no chunk of audio samples");
     }
+
+    // Decoders such as MP3's write their warnings to the process's standard error, where they
+    // would land among the tool's own lines; the damage they warn of is reported by the tool.
+    class QuietStandardError
+    {
+    public:
+        explicit QuietStandardError (bool quiet)
+        {
+            if (! quiet)
+                return;
+
+            std::fflush (stderr);
+            saved = ::dup (STDERR_FILENO);
+            const auto nowhere = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+
+            if (nowhere >= 0)
+            {
+                ::dup2 (nowhere, STDERR_FILENO);
+                ::close (nowhere);
+            }
+        }
+
+        ~QuietStandardError()
+        {
+            if (saved < 0)
+                return;
+
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+        }
+
+        QuietStandardError (const QuietStandardError&) = delete;
+        QuietStandardError& operator= (const QuietStandardError&) = delete;
+
+    private:
+        int saved = -1;
+    };
 
     void writeChunkHeader (juce::OutputStream& stream, const char* id, int size)
     {
@@ -180,18 +351,76 @@ namespace
             throw HostError ("cannot write " + shownPath + ": " + stream.getStatus().getErrorMessage());
     }
 
-    void checkIsAFileWithContents (const juce::File& file)
+    // libsndfile writes an RF64's peak chunk whatever it is told, with the time of writing in
+    // it; without the time, two renders of the same sound are the same file.
+    void clearPeakTime (const juce::File& file, const juce::String& shownPath)
     {
-        const auto path = file.getFullPathName();
+        constexpr int headerBytes = 512, firstChunkAt = 12, timeInPeak = 4;
+        juce::MemoryBlock header;
 
+        {
+            juce::FileInputStream stream (file);
+            stream.readIntoMemoryBlock (header, headerBytes);
+        }
+
+        const auto* bytes = static_cast<const char*> (header.getData());
+
+        for (size_t at = firstChunkAt; at + 8 <= header.getSize();)
+        {
+            const auto size = juce::ByteOrder::littleEndianInt (bytes + at + 4);
+
+            if (std::memcmp (bytes + at, "data", 4) == 0)
+                return;
+
+            if (std::memcmp (bytes + at, "PEAK", 4) == 0)
+            {
+                juce::FileOutputStream stream (file);
+
+                if (! stream.openedOk() || ! stream.setPosition ((juce::int64) (at + 8 + timeInPeak)))
+                    throw HostError ("cannot write " + shownPath + ": " + stream.getStatus().getErrorMessage());
+
+                stream.writeInt (0);
+                stream.flush();
+
+                if (stream.getStatus().failed())
+                    throw HostError ("cannot write " + shownPath + ": " + stream.getStatus().getErrorMessage());
+
+                return;
+            }
+
+            at += 8 + size + (size & 1u);
+        }
+    }
+
+    void checkIsAFileWithContents (const juce::File& file, const juce::String& shownName)
+    {
         if (! file.exists())
-            throw HostError ("no input file at " + path);
+            throw HostError ("no input file at " + shownName);
 
         if (! file.existsAsFile())
-            throw HostError (path + " is not a file");
+            throw HostError (shownName + " is not a file");
 
         if (isRegularFile (file) && file.getSize() == 0)
-            throw HostError (path + " is empty");
+            throw HostError (shownName + " is empty");
+    }
+
+    // Opened here first so that a file the user may not read is reported with the system's reason.
+    int openToRead (const juce::File& file)
+    {
+        const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (descriptor < 0)
+            throw HostError ("cannot read " + file.getFullPathName() + ": " + systemReason (errno));
+
+        return descriptor;
+    }
+
+    bool isSeekableFile (int descriptor)
+    {
+        struct stat status
+        {};
+
+        return fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode);
     }
 
     juce::String notReadableMessage (const juce::String& name)
@@ -216,38 +445,89 @@ namespace AudioFiles
     InputFile::InputFile (const juce::File& file)
         : name (file.getFullPathName())
     {
-        checkIsAFileWithContents (file);
+        checkIsAFileWithContents (file, name);
+        const auto descriptor = openToRead (file);
 
-        SF_INFO info {};
-        sndfile.reset (sf_open (name.toRawUTF8(), SFM_READ, &info));
-
-        if (sndfile == nullptr)
-            throw HostError (notReadableMessage (name));
-
-        // Only a file can be looked at twice; a stream's end shows only when it comes.
         if (isRegularFile (file))
-            checkSampleChunkIsWhole (file);
-
-        numChannels = info.channels;
-        sampleRate = info.samplerate;
-
-        if (info.seekable != 0)
-            lengthInFrames = info.frames;
-
-        checkLayout();
+        {
+            ::close (descriptor);
+            openFile (file);
+        }
+        else
+        {
+            openStream (descriptor, true);
+        }
     }
 
     InputFile::InputFile (int descriptor, const juce::String& streamName)
         : name (streamName)
     {
-        SF_INFO info {};
-        sndfile.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+        if (! isSeekableFile (descriptor))
+        {
+            openStream (descriptor, false);
+            return;
+        }
 
+        SF_INFO info {};
+
+        {
+            const QuietStandardError quiet (true);
+            sndfile.reset (sf_open_fd (descriptor, SFM_READ, &info, SF_FALSE));
+        }
+
+        takeInfo (info, false);
+    }
+
+    InputFile::~InputFile() = default;
+
+    void InputFile::openFile (const juce::File& file)
+    {
+        SF_INFO info {};
+
+        {
+            const QuietStandardError quiet (true);
+            sndfile.reset (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info));
+        }
+
+        // libsndfile cannot even open an Ogg file cut short, which it looks for the end of.
+        if (sndfile == nullptr && startsWithOggPage (file))
+            checkSampleChunkIsWhole (file, name);
+
+        if (sndfile == nullptr)
+            throw HostError (notReadableMessage (name));
+
+        checkSampleChunkIsWhole (file, name);
+        takeInfo (info, true);
+    }
+
+    void InputFile::openStream (int descriptor, bool handOverDescriptor)
+    {
+        stream = std::make_unique<StreamInput> (descriptor, name, handOverDescriptor);
+
+        if (const auto kept = stream->getKeptFile())
+        {
+            checkIsAFileWithContents (*kept, name);
+            openFile (*kept);
+            return;
+        }
+
+        SF_INFO info {};
+        sndfile.reset (sf_open_fd (*stream->getPipe(), SFM_READ, &info, SF_FALSE));
+        takeInfo (info, false);
+    }
+
+    void InputFile::takeInfo (const SF_INFO& info, bool lengthIsKnown)
+    {
         if (sndfile == nullptr)
             throw HostError (notReadableMessage (name));
 
         numChannels = info.channels;
         sampleRate = info.samplerate;
+        quietDecoder = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+
+        if (lengthIsKnown && info.seekable != 0)
+            lengthInFrames = info.frames;
+
         checkLayout();
     }
 
@@ -273,7 +553,7 @@ namespace AudioFiles
         while (framesRead < block.getNumSamples())
         {
             const auto wanted = juce::jmin (framesPerRead, block.getNumSamples() - framesRead);
-            const auto got = (int) sf_readf_float (sndfile.get(), interleaved.data(), wanted);
+            const auto got = readFrames (wanted);
 
             for (int channel = 0; channel < numChannels; ++channel)
             {
@@ -290,14 +570,42 @@ namespace AudioFiles
         }
 
         if (sf_error (sndfile.get()) != SF_ERR_NO_ERROR)
+        {
+            // A decoder that loses its way before the stated end has met the place of the cut.
+            totalFramesRead += framesRead;
+            checkReadWhole();
             throw HostError ("cannot read the samples of " + name + ": " + sf_strerror (sndfile.get()));
+        }
 
         totalFramesRead += framesRead;
 
         if (framesRead == 0 && totalFramesRead == 0)
             throw HostError (name + " holds no audio samples");
 
+        if (framesRead < block.getNumSamples())
+            checkReadWhole();
+
         return framesRead;
+    }
+
+    int InputFile::readFrames (int wanted)
+    {
+        const QuietStandardError quiet (quietDecoder);
+        return (int) sf_readf_float (sndfile.get(), interleaved.data(), wanted);
+    }
+
+    // A compressed file whose header states its length but whose frames stop well before it:
+    // the rest was cut off. Decoders may end a frame or two off the stated length.
+    void InputFile::checkReadWhole() const
+    {
+        if (! lengthInFrames.has_value())
+            return;
+
+        const auto tolerance = juce::jmax ((juce::int64) framesPerRead, *lengthInFrames / 50);
+
+        if (totalFramesRead + tolerance < *lengthInFrames)
+            throw HostError (name + " is cut short: its header promises " + juce::String (*lengthInFrames)
+                             + " frames of audio, but only " + juce::String (totalFramesRead) + " could be read");
     }
 
     OutputFormat outputFormatFor (const juce::File& file, std::optional<int> bitsPerSample)
@@ -342,6 +650,19 @@ namespace AudioFiles
         return writableFormatNamed (format.name).extensions[0];
     }
 
+    std::vector<int> writableBitDepths()
+    {
+        std::vector<int> depths;
+
+        for (const auto& format : writableFormats())
+            for (const auto bits : format.bitDepths)
+                if (std::find (depths.begin(), depths.end(), bits) == depths.end())
+                    depths.push_back (bits);
+
+        std::sort (depths.begin(), depths.end());
+        return depths;
+    }
+
     juce::String writableFormatNames()
     {
         juce::StringArray names;
@@ -359,21 +680,43 @@ namespace AudioFiles
     }
 
     OutputFile::OutputFile (const juce::File& file, const juce::String& shownAs, const OutputFormat& format,
-                            double sampleRate, int channels)
+                            double sampleRate, int channels, std::optional<juce::int64> longestFrames)
         : shownPath (shownAs),
+          formatWritten (format),
+          writtenFile (file),
+          sampleRateWritten (juce::roundToInt (sampleRate)),
           numChannels (channels),
+          bytesPerFrame ((juce::int64) channels * format.bitsPerSample / 8),
           interleaved ((size_t) (framesPerRead * channels))
     {
+        // Decided before the first byte where the length is known: a WAV that may pass what
+        // RIFF can count is an RF64 from the start. Where it is not (a stream of unknown length),
+        // the WAV becomes an RF64 when it is about to pass that.
+        const auto longestBytes = longestFrames.has_value() ? std::optional<juce::int64> (*longestFrames * bytesPerFrame) : std::nullopt;
+        const auto mayPassLimit = ! longestBytes.has_value() || *longestBytes > largest32BitFileBytes();
+        const auto majorFormat = writableFormatNamed (format.name).majorFormat;
+
+        limitedTo32Bits = majorFormat != SF_FORMAT_FLAC;
+        switchesWhenLarge = majorFormat == SF_FORMAT_WAV && ! longestBytes.has_value();
+
+        if (majorFormat == SF_FORMAT_AIFF && longestBytes.has_value() && mayPassLimit)
+            failTooLargeForAiff();
+
+        open (majorFormat == SF_FORMAT_WAV && longestBytes.has_value() && mayPassLimit ? SF_FORMAT_RF64 : majorFormat);
+    }
+
+    void OutputFile::open (int majorFormat)
+    {
         SF_INFO info {};
-        info.samplerate = juce::roundToInt (sampleRate);
-        info.channels = channels;
-        info.format = writableFormatNamed (format.name).majorFormat | sampleFormatFor (format.bitsPerSample);
+        info.samplerate = sampleRateWritten;
+        info.channels = numChannels;
+        info.format = majorFormat | sampleFormatFor (formatWritten.bitsPerSample);
 
         if (sf_format_check (&info) == SF_FALSE)
-            throw HostError ("cannot write " + describe (format) + " at " + shownPath);
+            throw HostError ("cannot write " + describe (formatWritten) + " at " + shownPath);
 
         errno = 0;
-        sndfile.reset (sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info));
+        sndfile.reset (sf_open (writtenFile.getFullPathName().toRawUTF8(), SFM_WRITE, &info));
 
         if (sndfile == nullptr)
             failWithSystemReason (errno);
@@ -384,8 +727,45 @@ namespace AudioFiles
         // The peak chunk holds the time of writing, so two renders of the same sound would differ.
         sf_command (sndfile.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
-        if (format.name == "WAV" && format.bitsPerSample == floatWavBits)
-            fileWithShortFloatHeader = file;
+        isRf64 = majorFormat == SF_FORMAT_RF64;
+    }
+
+    // The samples written so far go, block by block, into an RF64 that takes the file's place.
+    void OutputFile::switchToRf64()
+    {
+        const auto written = writtenFile.getSiblingFile (writtenFile.getFileName() + ".wav");
+
+        if (sf_close (sndfile.release()) != SF_ERR_NO_ERROR || ! writtenFile.moveFileTo (written))
+            failWithSystemReason (errno);
+
+        const juce::ScopedValueSetter<bool> noMoreSwitches (switchesWhenLarge, false);
+        open (SF_FORMAT_RF64);
+
+        SF_INFO info {};
+        const SndfileHandle earlier (sf_open (written.getFullPathName().toRawUTF8(), SFM_READ, &info));
+
+        while (earlier != nullptr)
+        {
+            const auto frames = (int) sf_readf_float (earlier.get(), interleaved.data(), framesPerRead);
+
+            if (frames <= 0)
+                break;
+
+            if (sf_writef_float (sndfile.get(), interleaved.data(), frames) != frames)
+                failWithSystemReason (errno);
+        }
+
+        written.deleteFile();
+
+        if (earlier == nullptr)
+            throw HostError ("cannot write " + shownPath + ": the samples written before it grew past "
+                             + juce::String (largest32BitFileBytes()) + " bytes could not be read back");
+    }
+
+    void OutputFile::failTooLargeForAiff() const
+    {
+        throw HostError ("cannot write " + shownPath + ": an AIFF file holds at most " + juce::String (largest32BitFileBytes())
+                         + " bytes of audio, fewer than this render may need; write it as WAV (RF64 when it is larger) or FLAC");
     }
 
     void OutputFile::write (const juce::AudioBuffer<float>& block, int numFrames)
@@ -394,6 +774,15 @@ namespace AudioFiles
         {
             const auto frames = juce::jmin (framesPerRead, numFrames - start);
 
+            // Before the block is laid out: the switch copies through the same buffer.
+            if (limitedTo32Bits && ! isRf64 && bytesWritten + frames * bytesPerFrame > largest32BitFileBytes())
+            {
+                if (! switchesWhenLarge)
+                    failTooLargeForAiff();
+
+                switchToRf64();
+            }
+
             for (int channel = 0; channel < numChannels; ++channel)
             {
                 const auto* source = block.getReadPointer (channel, start);
@@ -401,6 +790,8 @@ namespace AudioFiles
                 for (int frame = 0; frame < frames; ++frame)
                     interleaved[(size_t) (frame * numChannels + channel)] = source[frame];
             }
+
+            bytesWritten += frames * bytesPerFrame;
 
             errno = 0;
 
@@ -417,8 +808,16 @@ namespace AudioFiles
         if (result != SF_ERR_NO_ERROR)
             failWithSystemReason (errno);
 
-        if (fileWithShortFloatHeader.has_value())
-            completeFloatWavHeader (*fileWithShortFloatHeader, shownPath);
+        if (isRf64)
+            clearPeakTime (writtenFile, shownPath);
+        else if (formatWritten.name == "WAV" && formatWritten.bitsPerSample == floatWavBits)
+            completeFloatWavHeader (writtenFile, shownPath);
+    }
+
+    juce::String OutputFile::describeWritten() const
+    {
+        const auto description = describe (formatWritten);
+        return isRf64 ? "RF64 (a WAV beyond 4 GiB), " + description.fromFirstOccurrenceOf (", ", false, false) : description;
     }
 
     void OutputFile::failWithSystemReason (int errorNumber) const

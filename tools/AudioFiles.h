@@ -8,6 +8,8 @@
 #include <vector>
 
 struct sf_private_tag;
+struct SF_INFO;
+class StreamInput;
 
 // Audio files read and written block by block through libsndfile, so that no file is ever
 // held whole in memory. Every failure throws HostError with a sentence naming the file.
@@ -28,10 +30,13 @@ namespace AudioFiles
     class InputFile
     {
     public:
-        // Refuses a file that is missing, not audio, cut short, without samples or with
-        // another number of channels.
+        // Refuses a file that is missing, unreadable, not audio, cut short, without samples or
+        // with another number of channels. A file that is a pipe is read as a stream.
         explicit InputFile (const juce::File& file);
+
+        // A stream such as standard input, which stays open for its owner.
         InputFile (int descriptor, const juce::String& name);
+        ~InputFile();
 
         InputFile (const InputFile&) = delete;
         InputFile& operator= (const InputFile&) = delete;
@@ -43,12 +48,20 @@ namespace AudioFiles
         std::optional<juce::int64> getLengthInFrames() const { return lengthInFrames; }
 
         // Fills the first channels of the block from its start; returns how many frames it
-        // read, fewer than the block holds only at the end of the input.
+        // read, fewer than the block holds only at the end of the input. Throws when the end
+        // comes well before the length the header states.
         int read (juce::AudioBuffer<float>& block);
 
     private:
+        void openFile (const juce::File& file);
+        void openStream (int descriptor, bool handOverDescriptor);
+        void takeInfo (const SF_INFO& info, bool lengthIsKnown);
         void checkLayout();
+        int readFrames (int wanted);
+        void checkReadWhole() const;
 
+        // Declared first: it keeps the stream libsndfile reads open until that is closed.
+        std::unique_ptr<StreamInput> stream;
         SndfileHandle sndfile;
         juce::String name;
         int numChannels = 0;
@@ -56,6 +69,7 @@ namespace AudioFiles
         std::optional<juce::int64> lengthInFrames;
         juce::int64 totalFramesRead = 0;
         std::vector<float> interleaved;
+        bool quietDecoder = false;
     };
 
     // How an output file is written: its format follows the file's extension.
@@ -74,6 +88,9 @@ namespace AudioFiles
 
     juce::String extensionFor (const OutputFormat& format); // ".wav"
 
+    // Every bit depth some format is written with, in rising order.
+    std::vector<int> writableBitDepths();
+
     // "wav, aiff, flac": the names outputFormatNamed takes.
     juce::String writableFormatNames();
 
@@ -84,8 +101,10 @@ namespace AudioFiles
     class OutputFile
     {
     public:
+        // longestFrames: as many frames as the render may write at the most, when that is known;
+        // a WAV that may be larger than RIFF can count is written as RF64.
         OutputFile (const juce::File& file, const juce::String& shownAs, const OutputFormat& format,
-                    double sampleRate, int numChannels);
+                    double sampleRate, int numChannels, std::optional<juce::int64> longestFrames);
 
         OutputFile (const OutputFile&) = delete;
         OutputFile& operator= (const OutputFile&) = delete;
@@ -96,13 +115,23 @@ namespace AudioFiles
         // Completes the header; the file is whole only once this has returned.
         void close();
 
+        // As describe() says it, "RF64 (...)" in place of "WAV" once close() has written one.
+        juce::String describeWritten() const;
+
     private:
+        void open (int majorFormat);
+        void switchToRf64();
         [[noreturn]] void failWithSystemReason (int errorNumber) const;
+        [[noreturn]] void failTooLargeForAiff() const;
 
         SndfileHandle sndfile;
         juce::String shownPath;
-        std::optional<juce::File> fileWithShortFloatHeader;
+        OutputFormat formatWritten;
+        juce::File writtenFile;
+        int sampleRateWritten = 0;
         int numChannels = 0;
+        juce::int64 bytesPerFrame = 0, bytesWritten = 0;
+        bool limitedTo32Bits = false, switchesWhenLarge = false, isRf64 = false;
         std::vector<float> interleaved;
     };
 }

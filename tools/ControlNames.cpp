@@ -1,6 +1,6 @@
 #include "ControlNames.h"
 
-#include "state/Parameters.h"
+#include "dsp/ParameterTable.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 // What the editor calls a parameter and the unit its value is in: the words a musician
 // reads on the plug-in's face, which the host's parameter list does not carry. Read from the
-// plug-in's own parameter table; the tool still reaches the plug-in only through its module.
+// plug-in's own parameter table.
 namespace ControlNames
 {
     enum class Unit

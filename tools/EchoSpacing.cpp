@@ -1,48 +1,38 @@
 #include "EchoSpacing.h"
 
-#include "ParameterValues.h"
 #include "state/Parameters.h"
 
 namespace
 {
-    std::optional<double> plainValue (const ParameterDirectory& directory, const char* id)
+    // A parameter's value in its own units; a choice's value is its index.
+    std::optional<double> plainValue (const Controls& controls, const char* id)
     {
-        const auto* parameter = directory.find (id);
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (controls.find (id));
 
         if (parameter == nullptr)
             return std::nullopt;
 
-        return ParameterValues::parseNumber (ParameterValues::textFor (*parameter, parameter->getValue()));
-    }
-
-    std::optional<int> choiceIndex (const ParameterDirectory& directory, const char* id, int numChoices)
-    {
-        const auto* parameter = directory.find (id);
-
-        if (parameter == nullptr)
-            return std::nullopt;
-
-        return juce::roundToInt (parameter->getValue() * (float) (numChoices - 1));
+        return parameter->convertFrom0to1 (parameter->getValue());
     }
 }
 
 namespace EchoSpacing
 {
-    double seconds (const ParameterDirectory& directory, std::optional<double> hostBpm)
+    double seconds (const Controls& controls, std::optional<double> hostBpm)
     {
-        const auto* sync = directory.find (ParameterIds::sync);
+        const auto* sync = controls.find (ParameterIds::sync);
 
         if (sync != nullptr && sync->getValue() > 0.5f)
         {
-            const auto subdivision = choiceIndex (directory, ParameterIds::subdivision, Subdivisions::count);
-            const auto bpm = hostBpm.has_value() ? hostBpm : plainValue (directory, ParameterIds::bpm);
+            const auto subdivision = plainValue (controls, ParameterIds::subdivision);
+            const auto bpm = hostBpm.has_value() ? hostBpm : plainValue (controls, ParameterIds::bpm);
 
             if (subdivision.has_value() && bpm.has_value() && *bpm > 0.0)
-                return Subdivisions::quarterNotes[(size_t) juce::jlimit (0, Subdivisions::count - 1, *subdivision)] * 60.0 / *bpm;
+                return Subdivisions::quarterNotes[(size_t) juce::jlimit (0, Subdivisions::count - 1, juce::roundToInt (*subdivision))] * 60.0 / *bpm;
 
             return 0.0;
         }
 
-        return plainValue (directory, ParameterIds::delayTime).value_or (0.0) / 1000.0;
+        return plainValue (controls, ParameterIds::delayTime).value_or (0.0) / 1000.0;
     }
 }

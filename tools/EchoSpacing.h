@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterDirectory.h"
+#include "Controls.h"
 
 #include <optional>
 
@@ -9,7 +9,6 @@
 // stretch longer than that, or it would stop in the gap before the next repeat.
 namespace EchoSpacing
 {
-    // The host's tempo when there is one, else the plug-in's own BPM control. Zero when the
-    // plug-in does not name the parameters it reads.
-    double seconds (const ParameterDirectory& directory, std::optional<double> hostBpm);
+    // The host's tempo when there is one, else the plug-in's own BPM control.
+    double seconds (const Controls& controls, std::optional<double> hostBpm);
 }

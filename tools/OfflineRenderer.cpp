@@ -58,11 +58,22 @@ namespace
     };
 }
 
-OfflineRenderer::OfflineRenderer (juce::AudioPluginInstance& pluginToRun, double rate, int samplesPerBlock)
+OfflineRenderer::OfflineRenderer (juce::AudioProcessor& pluginToRun, double rate, int samplesPerBlock)
     : plugin (pluginToRun),
       sampleRate (rate),
       blockSize (samplesPerBlock)
 {
+}
+
+bool OfflineRenderer::useMatchingMainBuses (juce::AudioProcessor& processor, int numChannels)
+{
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+
+    return processor.setBusesLayout (layout);
 }
 
 OfflineRenderer::Summary OfflineRenderer::render (const Source& source, const Tail& tail, FixedTempoPlayHead* playHead,
@@ -74,6 +85,7 @@ OfflineRenderer::Summary OfflineRenderer::render (const Source& source, const Ta
 
     plugin.setPlayHead (playHead);
     plugin.setNonRealtime (true);
+    plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin.prepareToPlay (sampleRate, blockSize);
 
     RenderLength length (tail);

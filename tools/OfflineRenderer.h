@@ -7,13 +7,17 @@
 #include <functional>
 #include <optional>
 
-// Runs audio through a prepared plug-in block by block, as a host's offline export does,
+// Runs audio through a processor block by block, as a host's offline export does,
 // holding no more than one block however long the input is.
 class OfflineRenderer
 {
 public:
-    // The plug-in must already have its buses, parameters and play head set.
-    OfflineRenderer (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
+    // Asks the processor (the plug-in's own, or one hosted) for the same channel set on its main
+    // input and output (1 = mono, 2 = stereo). Returns false when it refuses that layout.
+    static bool useMatchingMainBuses (juce::AudioProcessor& processor, int numChannels);
+
+    // The processor must already have its buses and parameters set.
+    OfflineRenderer (juce::AudioProcessor& plugin, double sampleRate, int blockSize);
 
     // How long the render goes on after the input: exactly so long, or until the output has
     // stayed below a level for a while, but never longer than a limit.
@@ -50,7 +54,7 @@ public:
                                      FixedTempoPlayHead* playHead);
 
 private:
-    juce::AudioPluginInstance& plugin;
+    juce::AudioProcessor& plugin;
     const double sampleRate;
     const int blockSize;
 };

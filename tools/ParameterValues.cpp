@@ -57,8 +57,10 @@ namespace
                + (label.isNotEmpty() ? " " + label : juce::String());
     }
 
+    // shownAs: the value as the user wrote it, for the message, where text is it in the
+    // parameter's own unit, whose symbol the range is then given in.
     float normalisedFromNumber (const juce::AudioProcessorParameter& parameter, const NumericRange& range,
-                                const juce::String& text)
+                                const juce::String& text, const juce::String& shownAs, const juce::String& unitSymbol = {})
     {
         const auto value = ParameterValues::parseNumber (text);
 
@@ -69,7 +71,8 @@ namespace
         const auto tolerance = 1.0e-6 * juce::jmax (1.0, std::abs (range.start), std::abs (range.end));
 
         if (*value < range.start - tolerance || *value > range.end + tolerance)
-            throw HostError (text + " is outside the range " + formatRange (parameter));
+            throw HostError (shownAs + " is outside the range " + formatRange (parameter)
+                             + (parameter.getLabel().isEmpty() && unitSymbol.isNotEmpty() ? " " + unitSymbol : juce::String()));
 
         return juce::jlimit (0.0f, 1.0f, parameter.getValueForText (text.trim()));
     }
@@ -198,7 +201,12 @@ namespace ParameterValues
         if (unit == ControlNames::Unit::fraction)
             return normalisedFromPercentage (parameter, quantity->number, text);
 
-        return normalisedFromPlainText (parameter, juce::String (quantity->number * *factor, 6));
+        const auto inOwnUnit = juce::String (quantity->number * *factor, 6);
+
+        if (const auto range = numericRangeOf (parameter))
+            return normalisedFromNumber (parameter, *range, inOwnUnit, text.trim(), ControlNames::symbolFor (unit));
+
+        return normalisedFromPlainText (parameter, inOwnUnit);
     }
 
     std::optional<double> parseNumber (const juce::String& text)
@@ -226,7 +234,7 @@ namespace ParameterValues
     float normalisedFromPlainText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
     {
         if (const auto range = numericRangeOf (parameter))
-            return normalisedFromNumber (parameter, *range, text);
+            return normalisedFromNumber (parameter, *range, text, text);
 
         if (const auto numSteps = listedStepCount (parameter); numSteps > 0)
             return normalisedFromListedValue (parameter, numSteps, text);

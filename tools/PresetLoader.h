@@ -1,15 +1,48 @@
 #pragma once
 
-#include "PresetFinder.h"
+#include "PluginProcessor.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <vector>
 
-namespace PresetLoader
+// Presets a user names the way the editor's preset menu shows them, looked up where the editor
+// finds them: the folder chosen in the editor, then the default preset folder, then the
+// programs a host's preset menu offers (Init and the factory presets inside the plug-in). The
+// first of a name wins, so a user's own file overrides a factory preset of that name.
+class PresetLoader
 {
-    // Gives the plug-in a preset's XML document (from its file, or from inside the plug-in for
-    // a factory preset) as its state, wrapped exactly as the
-    // plug-in wraps its own state for a host (JUCE's binary XML layout). Throws HostError
-    // when the file cannot be read, is not a state document of this plug-in, or holds a value
-    // the plug-in does not take as written (naming every such value).
-    void apply (juce::AudioPluginInstance& plugin, const PresetFinder::Preset& preset);
-}
+public:
+    explicit PresetLoader (BrackwaterAudioProcessor& processor);
+
+    struct Source
+    {
+        juce::String description; // "the folder chosen in the editor", ...
+        juce::File folder;        // none for the programs
+    };
+
+    struct Preset
+    {
+        juce::String name;
+        const Source* source = nullptr; // none for a file named by its path
+        juce::File file;                // for a preset in a folder or named by its path
+        int program = -1;               // for a program
+    };
+
+    // The places searched, in order; a chosen folder only when the editor has one.
+    const std::vector<Source>& getSources() const noexcept { return sources; }
+
+    // Every preset by name, each name once as the search finds it first, in natural order.
+    std::vector<Preset> allPresets() const;
+
+    // Makes the preset a user means the processor's settings: a path to an existing file, or
+    // the name of a preset in any letter case, with or without ".bw". Throws HostError when
+    // there is no such preset, when it cannot be read, and when the processor does not keep
+    // every value it holds.
+    void apply (const juce::String& nameOrPath);
+
+private:
+    Preset find (const juce::String& nameOrPath) const;
+    void applyFile (const juce::File& file);
+
+    BrackwaterAudioProcessor& processor;
+    std::vector<Source> sources;
+};

@@ -16,6 +16,12 @@ ProgressBar::ProgressBar (std::optional<double> secondsKnownToCome)
 {
 }
 
+ProgressBar::~ProgressBar()
+{
+    if (drawn && ! lineEnded)
+        endLine();
+}
+
 void ProgressBar::show (double secondsDone)
 {
     const auto now = juce::Time::getMillisecondCounter();
@@ -34,8 +40,14 @@ void ProgressBar::finish()
         return;
 
     draw (lastSecondsDone);
+    endLine();
+}
+
+void ProgressBar::endLine()
+{
     std::fputc ('\n', stderr);
     std::fflush (stderr);
+    lineEnded = true;
 }
 
 void ProgressBar::draw (double secondsDone)

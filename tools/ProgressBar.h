@@ -14,15 +14,24 @@ public:
     // seconds after the full bar, as is all of an input of unknown length.
     explicit ProgressBar (std::optional<double> knownSeconds);
 
+    // A render that stops before finish() leaves the terminal on a fresh line, so that the
+    // message saying why starts at its beginning rather than after the bar.
+    ~ProgressBar();
+
+    ProgressBar (const ProgressBar&) = delete;
+    ProgressBar& operator= (const ProgressBar&) = delete;
+
     void show (double secondsDone);
     void finish();
 
 private:
     void draw (double secondsDone);
+    void endLine();
 
     const std::optional<double> knownSeconds;
     const bool enabled;
     juce::uint32 lastDrawTime = 0;
     double lastSecondsDone = 0.0;
     bool drawn = false;
+    bool lineEnded = false;
 };

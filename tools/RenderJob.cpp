@@ -1,17 +1,15 @@
 #include "RenderJob.h"
 
 #include "AudioFiles.h"
+#include "Controls.h"
 #include "EchoSpacing.h"
 #include "FileIdentity.h"
 #include "FixedTempoPlayHead.h"
-#include "state/Parameters.h"
 #include "HostError.h"
 #include "Interruption.h"
 #include "OfflineRenderer.h"
-#include "ParameterDirectory.h"
 #include "ParameterValues.h"
-#include "PluginLoader.h"
-#include "PresetFinder.h"
+#include "PluginProcessor.h"
 #include "PresetLoader.h"
 #include "ProgressBar.h"
 #include "Replacement.h"
@@ -22,14 +20,6 @@
 
 namespace
 {
-    // The sample rate a plug-in is created with for listing its parameters or presets.
-    constexpr double listingSampleRate = 48000.0;
-
-    juce::File pluginModule (const RenderOptions& options)
-    {
-        return options.plugin.has_value() ? *options.plugin : PluginLoader::findInstalled (RenderOptions::installedModuleName);
-    }
-
     // Every file the render reads or writes must be a file of its own, or writing one
     // would destroy another; checked before anything is read or written.
     void checkNoFileIsAnother (const RenderOptions& options)
@@ -52,11 +42,11 @@ namespace
         FileIdentity::requireDistinct (paths);
     }
 
-    const ParameterDirectory::Entry& entryFor (const ParameterDirectory& directory, const juce::String& name)
+    const Controls::Entry& entryFor (const Controls& controls, const juce::String& name)
     {
         try
         {
-            return directory.lookUp (name);
+            return controls.lookUp (name);
         }
         catch (const HostError& error)
         {
@@ -65,7 +55,7 @@ namespace
     }
 
     // A --set the plug-in cannot take is a command line the tool does not understand.
-    void setParameter (const ParameterDirectory::Entry& entry, const juce::String& value)
+    void setParameter (const Controls::Entry& entry, const juce::String& value)
     {
         try
         {
@@ -84,10 +74,10 @@ namespace
 
     // The editor's delay-time knob shows a note value ("1/8T") while the delay is synced;
     // typed there, it syncs the delay to that note.
-    bool isNoteValueForDelayTime (const ParameterDirectory& directory, const ParameterDirectory::Entry& entry,
+    bool isNoteValueForDelayTime (const Controls& controls, const Controls::Entry& entry,
                                   const juce::String& value)
     {
-        const auto* subdivision = directory.find (ParameterIds::subdivision);
+        const auto* subdivision = controls.find (ParameterIds::subdivision);
 
         if (entry.id != ParameterIds::delayTime || subdivision == nullptr || ParameterValues::parseNumber (value).has_value())
             return false;
@@ -113,9 +103,9 @@ namespace
 
     // The time in milliseconds counts only while sync is off, a note value only while it is
     // on; a delay time that the final settings would leave without effect is refused.
-    void checkDelayTimeKept (const ParameterDirectory& directory, const std::optional<DelayTimeSetting>& delayTime)
+    void checkDelayTimeKept (const Controls& controls, const std::optional<DelayTimeSetting>& delayTime)
     {
-        const auto* sync = directory.find (ParameterIds::sync);
+        const auto* sync = controls.find (ParameterIds::sync);
 
         if (sync == nullptr || ! delayTime.has_value() || isOn (*sync) == delayTime->asNoteValue)
             return;
@@ -125,25 +115,25 @@ namespace
                                           : juce::String ("the time in ms while sync is off; leave out --set sync=off")));
     }
 
-    void applySettings (juce::AudioPluginInstance& plugin, const ParameterDirectory& directory, const RenderOptions& options)
+    void applySettings (BrackwaterAudioProcessor& processor, const Controls& controls, const RenderOptions& options)
     {
         if (options.preset.has_value())
-            PresetLoader::apply (plugin, PresetFinder::find (*options.preset));
+            PresetLoader (processor).apply (*options.preset);
 
         std::optional<DelayTimeSetting> delayTime;
 
         for (const auto& [name, value] : options.parameterValues)
         {
-            const auto& entry = entryFor (directory, name);
-            const auto asNoteValue = isNoteValueForDelayTime (directory, entry, value);
+            const auto& entry = entryFor (controls, name);
+            const auto asNoteValue = isNoteValueForDelayTime (controls, entry, value);
 
             if (entry.id == ParameterIds::delayTime)
                 delayTime = DelayTimeSetting { name + "=" + value, asNoteValue };
 
             if (asNoteValue)
             {
-                setParameter (entryFor (directory, ParameterIds::sync), "On");
-                setParameter (entryFor (directory, ParameterIds::subdivision), value);
+                setParameter (entryFor (controls, ParameterIds::sync), "On");
+                setParameter (entryFor (controls, ParameterIds::subdivision), value);
             }
             else
             {
@@ -151,15 +141,15 @@ namespace
             }
         }
 
-        checkDelayTimeKept (directory, delayTime);
+        checkDelayTimeKept (controls, delayTime);
     }
 
     // A synced delay follows the host's tempo; without one it follows the plug-in's own BPM
     // control, which a musician may not know is there.
-    juce::String tempoNote (const ParameterDirectory& directory, const RenderOptions& options)
+    juce::String tempoNote (const Controls& controls, const RenderOptions& options)
     {
-        const auto* sync = directory.find (ParameterIds::sync);
-        const auto* bpm = directory.find (ParameterIds::bpm);
+        const auto* sync = controls.find (ParameterIds::sync);
+        const auto* bpm = controls.find (ParameterIds::bpm);
 
         if (options.bpm.has_value() || sync == nullptr || bpm == nullptr || ! isOn (*sync))
             return {};
@@ -177,7 +167,7 @@ namespace
                + juce::String (RenderOptions::longestTailSeconds, 0) + " s; give --tail SECONDS for a longer one\n";
     }
 
-    OfflineRenderer::Tail tailFor (const RenderOptions& options, const ParameterDirectory& directory, double sampleRate)
+    OfflineRenderer::Tail tailFor (const RenderOptions& options, const Controls& controls, double sampleRate)
     {
         const auto samplesIn = [sampleRate] (double seconds) { return (juce::int64) std::ceil (seconds * sampleRate); };
 
@@ -185,7 +175,7 @@ namespace
         // means that nothing more will come back.
         OfflineRenderer::Tail tail;
         tail.quietLevel = juce::Decibels::decibelsToGain ((float) RenderOptions::quietDecibels);
-        tail.quietSamples = samplesIn (RenderOptions::quietSeconds + EchoSpacing::seconds (directory, options.bpm));
+        tail.quietSamples = samplesIn (RenderOptions::quietSeconds + EchoSpacing::seconds (controls, options.bpm));
         tail.longestSamples = samplesIn (RenderOptions::longestTailSeconds);
 
         if (options.tailSeconds.has_value())
@@ -200,10 +190,21 @@ namespace
     }
 
     juce::String summary (const Replacement& output, juce::int64 length, int numChannels, double sampleRate,
-                          const AudioFiles::OutputFormat& format)
+                          const juce::String& formatWritten)
     {
         return "wrote " + output.describeTarget() + ": " + juce::String ((double) length / sampleRate, 2) + " s, "
-               + juce::String (sampleRate, 0) + " Hz, " + channelName (numChannels) + ", " + AudioFiles::describe (format);
+               + juce::String (sampleRate, 0) + " Hz, " + channelName (numChannels) + ", " + formatWritten;
+    }
+
+    // The most frames the render can write, known when the input's length is: the input and
+    // its tail, exactly as long as asked or at most the longest automatic one.
+    std::optional<juce::int64> longestRender (const AudioFiles::InputFile& input, const RenderOptions& options)
+    {
+        if (! input.getLengthInFrames().has_value())
+            return std::nullopt;
+
+        const auto tailSeconds = options.tailSeconds.value_or (RenderOptions::longestTailSeconds);
+        return *input.getLengthInFrames() + (juce::int64) std::ceil (tailSeconds * input.getSampleRate());
     }
 
     // What the progress bar can count on before the render: the input, when its length is
@@ -216,15 +217,29 @@ namespace
         return (double) *input.getLengthInFrames() / input.getSampleRate() + options.tailSeconds.value_or (0.0);
     }
 
+    // A format the tool does not write, or a depth the format is not written with, is a command
+    // line the tool does not understand, found as soon as the output is known.
+    AudioFiles::OutputFormat formatAsAsked (const std::function<AudioFiles::OutputFormat()>& pick)
+    {
+        try
+        {
+            return pick();
+        }
+        catch (const HostError& error)
+        {
+            throw UsageError (error.what());
+        }
+    }
+
     // The output's extension picks its format; where there is none to pick (standard output,
     // --out-dir) --format does, WAV when not given. A --format the extension contradicts is
     // refused rather than one of them ignored.
     AudioFiles::OutputFormat outputFormatFor (const RenderOptions& options)
     {
         if (options.outputToStandardOutput || options.outputFolder.has_value())
-            return AudioFiles::outputFormatNamed (options.formatName.value_or ("WAV"), options.bitsPerSample);
+            return formatAsAsked ([&] { return AudioFiles::outputFormatNamed (options.formatName.value_or ("WAV"), options.bitsPerSample); });
 
-        const auto format = AudioFiles::outputFormatFor (options.output, options.bitsPerSample);
+        const auto format = formatAsAsked ([&] { return AudioFiles::outputFormatFor (options.output, options.bitsPerSample); });
 
         if (options.formatName.has_value() && *options.formatName != format.name)
             throw UsageError ("--format " + options.formatName->toLowerCase() + " and the output's extension ("
@@ -311,13 +326,13 @@ namespace RenderJob
         if (options.bpm.has_value())
             playHead.emplace (*options.bpm, sampleRate);
 
-        auto plugin = PluginLoader::loadVst3 (pluginModule (options), sampleRate, options.blockSize);
+        BrackwaterAudioProcessor processor;
 
-        if (! PluginLoader::useMatchingMainBuses (*plugin, numChannels))
+        if (! OfflineRenderer::useMatchingMainBuses (processor, numChannels))
             throw HostError ("the plug-in does not accept " + channelName (numChannels) + " audio");
 
-        const ParameterDirectory directory (*plugin);
-        applySettings (*plugin, directory, options);
+        const Controls controls (processor);
+        applySettings (processor, controls, options);
         Interruption::stopIfAsked();
 
         std::optional<Waveforms> plot;
@@ -325,7 +340,8 @@ namespace RenderJob
         if (plotFile.has_value())
             plot.emplace (Waveforms { WaveformPlot::Peaks (numChannels), WaveformPlot::Peaks (numChannels) });
 
-        AudioFiles::OutputFile audio (output->getFileToWrite(), output->describeTarget(), format, sampleRate, numChannels);
+        AudioFiles::OutputFile audio (output->getFileToWrite(), output->describeTarget(), format, sampleRate, numChannels,
+                                      longestRender (input, options));
 
         const auto source = [&] (juce::AudioBuffer<float>& block) {
             const auto count = input.read (block);
@@ -348,8 +364,8 @@ namespace RenderJob
         };
 
         ProgressBar progress (knownSeconds (input, options));
-        OfflineRenderer renderer (*plugin, sampleRate, options.blockSize);
-        const auto result = renderer.render (source, tailFor (options, directory, sampleRate), playHead ? &*playHead : nullptr,
+        OfflineRenderer renderer (processor, sampleRate, options.blockSize);
+        const auto result = renderer.render (source, tailFor (options, controls, sampleRate), playHead ? &*playHead : nullptr,
                                              sink, [&] (juce::int64 done) { progress.show ((double) done / sampleRate); });
         progress.finish();
         audio.close();
@@ -365,8 +381,8 @@ namespace RenderJob
         if (plotFile.has_value())
             plotFile->commit();
 
-        return tempoNote (directory, options) + tailNote (result.cutAtLongest)
-               + summary (*output, result.length, numChannels, sampleRate, format);
+        return tempoNote (controls, options) + tailNote (result.cutAtLongest)
+               + summary (*output, result.length, numChannels, sampleRate, audio.describeWritten());
     }
 
     void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell)
@@ -402,16 +418,16 @@ namespace RenderJob
         }
     }
 
-    juce::String listParameters (const RenderOptions& options)
+    juce::String listParameters()
     {
-        auto plugin = PluginLoader::loadVst3 (pluginModule (options), listingSampleRate, options.blockSize);
-        const ParameterDirectory directory (*plugin);
+        BrackwaterAudioProcessor processor;
+        const Controls controls (processor);
 
         // The range goes last: a list of choices can make it long.
         juce::StringArray ids { "ID" }, names { "Host name" }, labels { "Editor label" }, units { "Unit" },
             defaults { "Default" }, ranges { "Range" };
 
-        for (const auto& entry : directory.getEntries())
+        for (const auto& entry : controls.getEntries())
         {
             ids.add (entry.id);
             names.add (entry.hostName);
@@ -426,14 +442,16 @@ namespace RenderJob
 
     juce::String listPresets()
     {
+        BrackwaterAudioProcessor processor;
+        const PresetLoader presets (processor);
         juce::String text = "presets by name, looked up in this order (the first of a name wins):\n";
 
-        for (const auto& source : PresetFinder::sources())
+        for (const auto& source : presets.getSources())
             text << "  " << source.description << (source.folder != juce::File() ? " " + source.folder.getFullPathName() : juce::String()) << "\n";
 
         juce::StringArray names, origins;
 
-        for (const auto& preset : PresetFinder::allPresets())
+        for (const auto& preset : presets.allPresets())
         {
             names.add ("  " + preset.name);
             origins.add ("(" + preset.source->description + ")");

@@ -26,7 +26,7 @@ namespace RenderJob
     void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell);
 
     // One line per parameter: ID, host name, editor label, unit, default and range, as a table.
-    juce::String listParameters (const RenderOptions& options);
+    juce::String listParameters();
 
     // Where --preset looks names up, in order, then one preset name per line with where it is.
     juce::String listPresets();

@@ -65,7 +65,7 @@ namespace
         else if (options.showVersion)
             print (RenderOptions::version());
         else if (options.listParameters)
-            print (RenderJob::listParameters (options));
+            print (RenderJob::listParameters());
         else if (options.listPresets)
             print (RenderJob::listPresets());
         else if (options.outputFolder.has_value())

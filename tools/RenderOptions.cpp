@@ -2,28 +2,15 @@
 
 #include "AudioFiles.h"
 #include "ParameterValues.h"
-#include "PluginLoader.h"
 
 #include <cmath>
 
 namespace
 {
     constexpr int maximumBlockSize = 65536;
-    constexpr int maximumBits = 32;
     constexpr double maximumTailSeconds = 3600.0;
     constexpr double minimumBpm = 1.0;
     constexpr double maximumBpm = 999.0;
-
-    juce::String vst3FolderList()
-    {
-        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-        juce::StringArray folders;
-
-        for (const auto& folder : PluginLoader::standardVst3Folders())
-            folders.add (folder.getFullPathName().replace (home, "~"));
-
-        return folders.joinIntoString (", ");
-    }
 
     // The arguments one at a time, accepting both "--option value" and "--option=value".
     class ArgumentReader
@@ -35,11 +22,20 @@ namespace
 
         bool hasMore() const { return position < arguments.size(); }
 
+        // After "--" every argument is a file name, however it starts.
+        bool optionsEnded() const { return endOfOptions; }
+
         juce::String next()
         {
             auto argument = arguments[position++];
 
-            if (argument.startsWith ("--") && argument.containsChar ('='))
+            if (! endOfOptions && argument == endOfOptionsMarker)
+            {
+                endOfOptions = true;
+                return argument;
+            }
+
+            if (! endOfOptions && argument.startsWith ("--") && argument.containsChar ('='))
             {
                 pendingValue = argument.fromFirstOccurrenceOf ("=", false, false);
                 return argument.upToFirstOccurrenceOf ("=", false, false);
@@ -66,8 +62,11 @@ namespace
         }
 
     private:
+        static constexpr const char* endOfOptionsMarker = "--";
+
         const juce::StringArray& arguments;
         int position = 0;
+        bool endOfOptions = false;
         std::optional<juce::String> pendingValue;
     };
 
@@ -165,6 +164,27 @@ namespace
         }
     }
 
+    // Any depth some format writes; whether the output's format writes it is known only once
+    // the format is.
+    int bitDepthArgument (const juce::String& option, const juce::String& text)
+    {
+        const auto depths = AudioFiles::writableBitDepths();
+        const auto value = ParameterValues::parseNumber (text);
+
+        if (! value.has_value() || std::find (depths.begin(), depths.end(), *value) == depths.end())
+        {
+            juce::StringArray texts;
+
+            for (const auto depth : depths)
+                texts.add (juce::String (depth));
+
+            throw UsageError (option + " needs " + texts.joinIntoString (", ", 0, texts.size() - 1) + " or " + texts[texts.size() - 1]
+                              + ", not \"" + text + "\"");
+        }
+
+        return (int) *value;
+    }
+
     // An option that takes one value, given twice, would silently lose one of them.
     void checkGivenOnce (juce::StringArray& seen, const juce::String& option)
     {
@@ -183,7 +203,17 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
 
     while (reader.hasMore())
     {
+        const auto optionsEndedBefore = reader.optionsEnded();
         const auto argument = reader.next();
+
+        if (optionsEndedBefore)
+        {
+            files.add (argument);
+            continue;
+        }
+
+        if (reader.optionsEnded())
+            continue;
 
         if (argument.startsWith ("--") && argument != "--set")
             checkGivenOnce (seen, argument);
@@ -195,9 +225,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
             return options;
         }
 
-        if (argument == "--plugin")
-            options.plugin = fileArgument (reader.valueFor (argument));
-        else if (argument == "--set")
+        if (argument == "--set")
             options.parameterValues.push_back (parameterAssignment (reader.valueFor (argument)));
         else if (argument == "--preset")
             options.preset = reader.valueFor (argument);
@@ -214,7 +242,7 @@ RenderOptions RenderOptions::parse (const juce::StringArray& arguments)
         else if (argument == "--out-dir")
             options.outputFolder = fileArgument (reader.valueFor (argument));
         else if (argument == "--bits")
-            options.bitsPerSample = wholeNumberIn (argument, reader.valueFor (argument), 8, maximumBits);
+            options.bitsPerSample = bitDepthArgument (argument, reader.valueFor (argument));
         else if (argument == "--stereo")
         {
             reader.expectNoValueFor (argument);
@@ -264,8 +292,8 @@ juce::String RenderOptions::usage()
     return "Usage:\n"
            "  brackwater-render [options] INPUT OUTPUT\n"
            "  brackwater-render [options] INPUT... --out-dir FOLDER\n"
-           "  brackwater-render [--plugin PATH.vst3] --list-params\n"
-           "  brackwater-render [--plugin PATH.vst3] --list-presets\n"
+           "  brackwater-render --list-params\n"
+           "  brackwater-render --list-presets\n"
            "  brackwater-render --version\n"
            "\n"
            "Runs a mono or stereo audio file through Brackwater, offline, at the file's own sample\n"
@@ -306,17 +334,15 @@ juce::String RenderOptions::usage()
                                                  "                       --format's extension; one that fails leaves the others done\n"
                                                  "  --plot FILE.png      also draw the input and output waveforms into a PNG (or a JPEG\n"
                                                  "                       for .jpg and .jpeg)\n"
-                                                 "  --plugin PATH.vst3   the VST3 module to load (default: the first "
-           + installedModuleName + " in\n"
-                                   "                       "
-           + vst3FolderList() + ")\n"
-                                "  --block N            process in blocks of N samples (default "
+                                                 "  --block N            process in blocks of N samples (default "
            + juce::String (defaultBlockSize) + ")\n"
                                                "  --list-params        list the controls (ID, host name, editor label, unit, default,\n"
                                                "                       range) and exit\n"
                                                "  --list-presets       list the presets --preset finds by name, and exit\n"
                                                "  --version            print the tool's version, and exit\n"
                                                "  -h, --help           show this help\n"
+                                               "  --                   ends the options: every argument after it is a file name,\n"
+                                               "                       so that a file may start with \"-\"\n"
                                                "\n"
                                                "Every option but --set may be given once.\n"
                                                "Exit status: 0 on success, 1 when the render fails, 2 for a bad command line,\n"

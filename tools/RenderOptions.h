@@ -20,7 +20,6 @@ public:
 struct RenderOptions
 {
     static constexpr int defaultBlockSize = 512;
-    static constexpr const char* installedModuleName = "Brackwater.vst3";
 
     // In place of INPUT or OUTPUT: standard input or output, as sox and other tools take it.
     static constexpr const char* standardStream = "-";
@@ -36,7 +35,6 @@ struct RenderOptions
     bool listParameters = false;
     bool listPresets = false;
 
-    std::optional<juce::File> plugin;                                   // the installed Brackwater when not given
     std::vector<std::pair<juce::String, juce::String>> parameterValues; // name, value text
     std::optional<juce::String> preset;                                 // a path or a preset's name
     std::optional<double> bpm;
@@ -60,5 +58,5 @@ struct RenderOptions
 
     static juce::String usage();
 
-    static juce::String version(); // "brackwater-render 0.0.1"
+    static juce::String version(); // "brackwater-render " and the version
 };

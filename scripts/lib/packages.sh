@@ -1,14 +1,11 @@
 # Sourced by install.sh, package.sh and test.sh: the Debian 12 packages each command needs, and
 # a function that installs those that are missing. README.md says why each one is there.
 
-# Building the plug-in, the standalone program and brackwater-render.
+# Building the plug-in, the standalone program and brackwater-render (tests and benchmarks off).
 build_packages=(
     g++ cmake ninja-build ccache pkg-config  # compiler and build tools; ccache makes rebuilds fast
     juce-modules-source                      # JUCE 7.0.5: its modules, CMake support and juceaide;
                                              # it pulls in the X11, ALSA, FreeType and GTK headers
-    libgtest-dev libgmock-dev libbenchmark-dev  # the build's configure step also sets up the
-                                                # tests and benchmarks, so it needs them present
-    libflac-dev libvorbis-dev  # JUCE's FLAC and Ogg Vorbis formats, which the host-side code links
     libsndfile1-dev            # brackwater-render reads and writes its audio files through libsndfile
     libjack-jackd2-dev         # JACK's headers for the standalone program's JACK support; the program
                                # loads libjack when it runs, so it never depends on the package
@@ -38,6 +35,8 @@ package_packages=(
 # Everything the test suite runs.
 test_packages=(
     "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}"
+    libgtest-dev libgmock-dev libbenchmark-dev  # the tests and benchmarks (BRACKWATER_BUILD_TESTS=ON)
+    libflac-dev libvorbis-dev  # JUCE's FLAC and Ogg Vorbis formats, which the tests' own host links
     lv2-dev sordi       # lv2_validate and its sord_validate: the LV2 description against the
                         # LV2 vocabularies
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click

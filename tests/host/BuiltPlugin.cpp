@@ -1,5 +1,6 @@
 #include "BuiltPlugin.h"
 
+#include "OfflineRenderer.h"
 #include "PluginLoader.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,14 @@ namespace BuiltPlugin
     std::unique_ptr<juce::AudioPluginInstance> load (int numChannels)
     {
         auto plugin = PluginLoader::loadVst3 (bundle(), sampleRate, blockSize);
-        EXPECT_TRUE (PluginLoader::useMatchingMainBuses (*plugin, numChannels));
+        EXPECT_TRUE (OfflineRenderer::useMatchingMainBuses (*plugin, numChannels));
         return plugin;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> loadLv2()
     {
         auto plugin = PluginLoader::loadLv2 (juce::File (BRACKWATER_LV2_BUNDLE), BRACKWATER_LV2_URI, sampleRate, blockSize);
-        EXPECT_TRUE (PluginLoader::useMatchingMainBuses (*plugin, 2));
+        EXPECT_TRUE (OfflineRenderer::useMatchingMainBuses (*plugin, 2));
         plugin->prepareToPlay (sampleRate, blockSize);
         return plugin;
     }

@@ -49,6 +49,14 @@ expected_files=(
     usr/share/man/man1/brackwater.1.gz
 )
 actual_files=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+
+# The README's table of where the package puts things names only what it holds.
+mapfile -t readme_paths < <(awk '/^### A third way/ { inside = 1; next } inside && /^#/ { exit } inside && /^\| /' \
+    "$repo_dir/README.md" | grep -o '`/usr/[^`]*`' | tr -d '`')
+[ ${#readme_paths[@]} -ge 4 ] || problem "the README's package table names only ${#readme_paths[@]} paths"
+for path in "${readme_paths[@]}"; do
+    [ -e "$root$path" ] || problem "the README says the package installs $path, but it does not"
+done
 missing=$(comm -23 <(printf '%s\n' "${expected_files[@]}" | sort) <(echo "$actual_files"))
 unexpected=$(comm -13 <(printf '%s\n' "${expected_files[@]}" | sort) <(echo "$actual_files"))
 [ -z "$missing" ] || problem "missing from the package: $missing"
@@ -99,8 +107,8 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || problem "the desktop entry's icon '$icon' is not installed"
 
 "$root/usr/bin/brackwater-render" --help > /dev/null || problem "the packaged brackwater-render does not run"
-listed=$("$root/usr/bin/brackwater-render" --plugin "$root/usr/lib/vst3/Brackwater.vst3" --list-params 2>&1) \
-    || problem "the packaged brackwater-render cannot load the packaged VST3: $listed"
+listed=$("$root/usr/bin/brackwater-render" --list-params 2>&1) \
+    || problem "the packaged brackwater-render cannot list its controls: $listed"
 
 if [ "$problems" -eq 0 ]; then
     echo "package $(basename "$package"): ${#expected_files[@]} files in place, Depends: $depends"

@@ -6,8 +6,11 @@
 #   where install-layout.sh says it is, with every factory preset in it, byte for byte;
 # - loaded again, it leaves that folder as the user left it: an edited preset keeps its content
 #   and a deleted one stays deleted;
-# - install puts the bundles and programs in place; uninstall removes them and leaves every
-#   preset, except that a factory preset listed by an older install goes while it is unchanged;
+# - install puts everything the build's install rules list in place under the per-user layout
+#   (bundles, programs, manual pages, desktop entry and icon); the demo render joins it; uninstall
+#   removes all of that and every folder the install or the demo created, and leaves every
+#   preset, every folder that was there before and whatever else is in it, except that a
+#   factory preset listed by an older install goes while it is unchanged;
 # - with the Debian package installed (dpkg-query and apt-get stand-ins on PATH), uninstall
 #   names the apt command, and with --package runs it.
 #   check-install.sh BUILD_DIR
@@ -35,8 +38,7 @@ preset_dir=$(default_preset_dir)
     || problem "the preset folder resolves to $preset_dir, not into the moved configuration folder"
 
 render="$build_dir/tools/brackwater-render"
-vst3_bundle=("$build_dir"/Brackwater_artefacts/*/VST3/Brackwater.vst3)
-load_plugin() { "$render" --plugin "${vst3_bundle[0]}" --list-params > /dev/null; }
+load_plugin() { "$render" --list-params > /dev/null; }
 
 load_plugin
 [ -d "$preset_dir" ] || problem "the plug-in did not create its preset folder where install-layout.sh puts it ($preset_dir)"
@@ -61,13 +63,40 @@ load_plugin
 [ "$(cat "$edited_preset")" = "user's dub echo" ] || problem "loading the plug-in again replaced an edited preset"
 expect_absent "$deleted_preset"
 
+# A folder of the layout that holds something of the user's before the install.
+other_bundle="$HOME/.lv2/Other.lv2/manifest.ttl"
+mkdir -p "$(dirname "$other_bundle")"
+echo "someone else's plug-in" > "$other_bundle"
+
+bash "$repo_dir/scripts/install-files.sh" "$build_dir" > /dev/null
+# Installed twice, as a user who runs the install again after an update does.
 bash "$repo_dir/scripts/install-files.sh" "$build_dir" > /dev/null
 
-expect_present "$HOME/.vst3/Brackwater.vst3/Contents/x86_64-linux/Brackwater.so"
-expect_present "$HOME/.lv2/Brackwater.lv2/manifest.ttl"
+installed=(
+    "$HOME/.vst3/Brackwater.vst3/Contents/x86_64-linux/Brackwater.so"
+    "$HOME/.lv2/Brackwater.lv2/manifest.ttl"
+    "$HOME/.local/share/man/man1/brackwater.1"
+    "$HOME/.local/share/man/man1/brackwater-render.1"
+    "$HOME/.local/share/applications/brackwater.desktop"
+    "$HOME/.local/share/icons/hicolor/scalable/apps/brackwater.svg"
+)
+for file in "${installed[@]}"; do expect_present "$file"; done
+
+# The README's table of what goes where, for what the install rules put down, says the same.
+mapfile -t readme_paths < <(awk '/^### What goes where/ { inside = 1; next } inside && /^#/ { exit }
+    inside && /^\| (VST3 plug-in|LV2 plug-in|standalone program|renderer|manual pages) \|/' "$repo_dir/README.md" \
+    | grep -o '`~/[^`]*`' | tr -d '`' | sed "s|^~|$HOME|")
+[ ${#readme_paths[@]} -ge 6 ] || problem "the README's table of what goes where names only ${#readme_paths[@]} installed paths"
+for path in "${readme_paths[@]}"; do
+    [ -e "$path" ] || problem "the README says the install puts $path, but it is not there"
+done
 [ -x "$HOME/.local/bin/brackwater" ] || problem "the standalone program is not installed as ~/.local/bin/brackwater"
 [ -x "$HOME/.local/bin/brackwater-render" ] || problem "brackwater-render is not installed in ~/.local/bin"
+expect_absent "$HOME/.local/lib"
 expect_absent "$deleted_preset"
+
+bash "$repo_dir/scripts/render-demo.sh" > /dev/null
+for file in phrase.wav phrase-dub-echo.wav phrase-dub-echo.png; do expect_present "$demo_dir/$file"; done
 
 # An install made before the plug-in wrote its own presets listed the ones it copied.
 unchanged_listed="$preset_dir/Tape Slapback.bw"
@@ -77,10 +106,13 @@ printf 'preset\t%s\t%s\npreset\t%s\t%s\n' \
 
 bash "$repo_dir/scripts/uninstall.sh" > /dev/null
 
-expect_absent "$HOME/.vst3/Brackwater.vst3"
-expect_absent "$HOME/.lv2/Brackwater.lv2"
-expect_absent "$HOME/.local/bin/brackwater"
-expect_absent "$HOME/.local/bin/brackwater-render"
+for file in "${installed[@]}" "${readme_paths[@]}"; do expect_absent "$file"; done
+# The folders the install and the demo created, now empty, went with them.
+for folder in "$HOME/.vst3" "$HOME/.local/bin" "$HOME/.local/share/man" "$HOME/.local/share/applications" \
+              "$HOME/.local/share/icons" "$demo_dir" "$(dirname "$install_manifest")"; do
+    expect_absent "$folder"
+done
+[ "$(cat "$other_bundle")" = "someone else's plug-in" ] || problem "uninstall touched another plug-in in ~/.lv2"
 expect_absent "$install_manifest"
 expect_absent "$unchanged_listed"
 expect_present "$preset_dir/Echo Plate.bw"
@@ -118,6 +150,6 @@ else
 fi
 
 if [ "$problems" -eq 0 ]; then
-    echo "install and uninstall: factory presets written once by the plug-in, files in place, user presets untouched"
+    echo "install and uninstall: factory presets written once by the plug-in, files in place, all of it and its folders removed, user presets untouched"
 fi
 [ "$problems" -eq 0 ]

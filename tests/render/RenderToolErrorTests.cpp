@@ -1,5 +1,4 @@
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
 
@@ -11,7 +10,7 @@ namespace
     struct ErrorCase
     {
         const char* description;
-        juce::StringArray arguments; // {plugin}, {in}, {out} and {folder} stand for this test's paths
+        juce::StringArray arguments; // {in}, {out} and {folder} stand for this test's paths
         int exitCode;
         const char* messageFragment;
     };
@@ -30,10 +29,6 @@ protected:
         ASSERT_TRUE (file ("not-xml.bw").replaceWithText ("<PARAMETERS><PARAM id="));
         ASSERT_TRUE (file ("hang.bw").replaceWithText ("<PARAMETERS><?a?>x</PARAMETERS>"));
         ASSERT_TRUE (file ("foreign.bw").replaceWithText ("<?xml version=\"1.0\"?>\n<OTHERPLUGIN volume=\"3\"/>\n"));
-
-        const auto brokenBinary = file ("Broken.vst3/Contents/x86_64-linux/Broken.so");
-        ASSERT_TRUE (brokenBinary.getParentDirectory().createDirectory());
-        ASSERT_TRUE (brokenBinary.replaceWithText ("not a shared library"));
     }
 
     juce::StringArray argumentsFor (const ErrorCase& testCase) const
@@ -41,8 +36,7 @@ protected:
         juce::StringArray arguments;
 
         for (auto argument : testCase.arguments)
-            arguments.add (argument.replace ("{plugin}", BuiltPlugin::bundle().getFullPathName())
-                               .replace ("{in}", file ("in.wav").getFullPathName())
+            arguments.add (argument.replace ("{in}", file ("in.wav").getFullPathName())
                                .replace ("{out}", file ("out.wav").getFullPathName())
                                .replace ("{folder}", folder.getFullPathName()));
 
@@ -72,68 +66,68 @@ INSTANTIATE_TEST_SUITE_P (
     BadArguments, RenderError,
     ::testing::Values (
         ErrorCase { "nothing", {}, badCommandLine, "expected INPUT and OUTPUT" },
-        ErrorCase { "no_output", { "--plugin", "{plugin}", "{in}" }, badCommandLine, "expected INPUT and OUTPUT files" },
-        ErrorCase { "three_files", { "--plugin", "{plugin}", "{in}", "{in}", "{out}" }, badCommandLine, "expected INPUT and OUTPUT" },
-        ErrorCase { "unknown_option", { "--plugin", "{plugin}", "--gain", "3", "{in}", "{out}" }, badCommandLine, "unknown option --gain" },
-        ErrorCase { "option_without_value", { "--plugin", "{plugin}", "{in}", "{out}", "--tail" }, badCommandLine, "--tail needs a value" },
-        ErrorCase { "block_zero", { "--plugin", "{plugin}", "--block", "0", "{in}", "{out}" }, badCommandLine, "--block" },
-        ErrorCase { "block_fraction", { "--plugin", "{plugin}", "--block", "12.5", "{in}", "{out}" }, badCommandLine, "whole number" },
-        ErrorCase { "negative_tail", { "--plugin", "{plugin}", "--tail", "-1", "{in}", "{out}" }, badCommandLine, "--tail" },
-        ErrorCase { "bpm_not_a_number", { "--plugin", "{plugin}", "--bpm", "fast", "{in}", "{out}" }, badCommandLine, "--bpm" },
-        ErrorCase { "set_without_value", { "--plugin", "{plugin}", "--set", "feedback", "{in}", "{out}" }, badCommandLine, "NAME=VALUE" },
-        ErrorCase { "list_params_with_files", { "--plugin", "{plugin}", "--list-params", "{in}" }, badCommandLine, "--list-params" },
-        ErrorCase { "list_presets_with_files", { "--plugin", "{plugin}", "--list-presets", "{in}", "{out}" }, badCommandLine, "--list-presets" },
-        ErrorCase { "bits_not_a_number", { "--plugin", "{plugin}", "--bits", "many", "{in}", "{out}" }, badCommandLine, "--bits" },
-        ErrorCase { "stereo_with_value", { "--plugin", "{plugin}", "--stereo=yes", "{in}", "{out}" }, badCommandLine, "--stereo takes no value" },
-        ErrorCase { "two_presets", { "--plugin", "{plugin}", "--preset", "Dub Echo", "--preset", "Tape Slapback", "{in}", "{out}" }, badCommandLine, "--preset is given twice" },
-        ErrorCase { "two_bit_depths", { "--plugin", "{plugin}", "--bits", "16", "--bits=24", "{in}", "{out}" }, badCommandLine, "--bits is given twice" },
-        ErrorCase { "both_lists", { "--plugin", "{plugin}", "--list-presets", "--list-params" }, badCommandLine, "--list-params and --list-presets cannot be used together" },
+        ErrorCase { "no_output", { "{in}" }, badCommandLine, "expected INPUT and OUTPUT files" },
+        ErrorCase { "three_files", { "{in}", "{in}", "{out}" }, badCommandLine, "expected INPUT and OUTPUT" },
+        ErrorCase { "file_starting_with_a_dash", { "{in}", "-out.wav" }, badCommandLine, "unknown option -out.wav" },
+        ErrorCase { "unknown_option", { "--gain", "3", "{in}", "{out}" }, badCommandLine, "unknown option --gain" },
+        ErrorCase { "option_without_value", { "{in}", "{out}", "--tail" }, badCommandLine, "--tail needs a value" },
+        ErrorCase { "block_zero", { "--block", "0", "{in}", "{out}" }, badCommandLine, "--block" },
+        ErrorCase { "block_fraction", { "--block", "12.5", "{in}", "{out}" }, badCommandLine, "whole number" },
+        ErrorCase { "negative_tail", { "--tail", "-1", "{in}", "{out}" }, badCommandLine, "--tail" },
+        ErrorCase { "bpm_not_a_number", { "--bpm", "fast", "{in}", "{out}" }, badCommandLine, "--bpm" },
+        ErrorCase { "set_without_value", { "--set", "feedback", "{in}", "{out}" }, badCommandLine, "NAME=VALUE" },
+        ErrorCase { "list_params_with_files", { "--list-params", "{in}" }, badCommandLine, "--list-params" },
+        ErrorCase { "list_presets_with_files", { "--list-presets", "{in}", "{out}" }, badCommandLine, "--list-presets" },
+        ErrorCase { "bits_not_a_number", { "--bits", "many", "{in}", "{out}" }, badCommandLine, "--bits" },
+        ErrorCase { "stereo_with_value", { "--stereo=yes", "{in}", "{out}" }, badCommandLine, "--stereo takes no value" },
+        ErrorCase { "two_presets", { "--preset", "Dub Echo", "--preset", "Tape Slapback", "{in}", "{out}" }, badCommandLine, "--preset is given twice" },
+        ErrorCase { "two_bit_depths", { "--bits", "16", "--bits=24", "{in}", "{out}" }, badCommandLine, "--bits is given twice" },
+        ErrorCase { "both_lists", { "--list-presets", "--list-params" }, badCommandLine, "--list-params and --list-presets cannot be used together" },
         ErrorCase { "version_with_a_list", { "--version", "--list-params" }, badCommandLine, "cannot be used together" },
-        ErrorCase { "format_against_the_extension", { "--plugin", "{plugin}", "--format", "flac", "{in}", "{out}" }, badCommandLine, "--format flac and the output's extension (.wav) name different formats" },
-        ErrorCase { "format_unknown", { "--plugin", "{plugin}", "--format", "mp3", "-", "-" }, badCommandLine, "\"mp3\" is not a format this tool writes (wav, aiff, flac)" },
-        ErrorCase { "standard_input_into_out_dir", { "--plugin", "{plugin}", "-", "--out-dir", "{folder}" }, badCommandLine, "standard input (-) cannot be one of them" },
-        ErrorCase { "plot_with_out_dir", { "--plugin", "{plugin}", "--plot", "{folder}/p.png", "{in}", "--out-dir", "{folder}" }, badCommandLine, "--plot draws one render" }),
+        ErrorCase { "format_against_the_extension", { "--format", "flac", "{in}", "{out}" }, badCommandLine, "--format flac and the output's extension (.wav) name different formats" },
+        ErrorCase { "format_unknown", { "--format", "mp3", "-", "-" }, badCommandLine, "\"mp3\" is not a format this tool writes (wav, aiff, flac)" },
+        ErrorCase { "standard_input_into_out_dir", { "-", "--out-dir", "{folder}" }, badCommandLine, "standard input (-) cannot be one of them" },
+        ErrorCase { "plot_with_out_dir", { "--plot", "{folder}/p.png", "{in}", "--out-dir", "{folder}" }, badCommandLine, "--plot draws one render" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 INSTANTIATE_TEST_SUITE_P (
     BadFiles, RenderError,
     ::testing::Values (
-        ErrorCase { "missing_input", { "--plugin", "{plugin}", "{folder}/missing.wav", "{out}" }, renderFailed, "no input file" },
-        ErrorCase { "corrupt_input", { "--plugin", "{plugin}", "{folder}/corrupt.wav", "{out}" }, renderFailed, "not an audio file" },
-        ErrorCase { "folder_as_input", { "--plugin", "{plugin}", "{folder}", "{out}" }, renderFailed, "not a file" },
-        ErrorCase { "three_channel_input", { "--plugin", "{plugin}", "{folder}/three.wav", "{out}" }, renderFailed, "only mono and stereo" },
-        ErrorCase { "missing_output_folder", { "--plugin", "{plugin}", "{in}", "{folder}/nowhere/out.wav" }, renderFailed, "no folder" },
-        ErrorCase { "missing_plot_folder", { "--plugin", "{plugin}", "--plot", "{folder}/nowhere/plot.png", "{in}", "{out}" }, renderFailed, "no folder" },
-        ErrorCase { "folder_as_output", { "--plugin", "{plugin}", "{in}", "{folder}" }, renderFailed, "it is a folder" },
-        ErrorCase { "plot_neither_png_nor_jpeg", { "--plugin", "{plugin}", "--plot", "{folder}/plot.gif", "{in}", "{out}" }, renderFailed, "\".gif\" is not one this tool draws (.png, .jpg, .jpeg)" },
-        ErrorCase { "missing_module", { "--plugin", "{folder}/Missing.vst3", "{in}", "{out}" }, renderFailed, "no plug-in module" },
-        ErrorCase { "module_that_does_not_load", { "--plugin", "{folder}/Broken.vst3", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
-        ErrorCase { "wav_as_module", { "--plugin", "{in}", "{in}", "{out}" }, renderFailed, "not a loadable VST3 module" },
-        ErrorCase { "missing_preset", { "--plugin", "{plugin}", "--preset", "{folder}/missing.bw", "{in}", "{out}" }, renderFailed, "no preset file" },
-        ErrorCase { "preset_not_xml", { "--plugin", "{plugin}", "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "is damaged or not a preset: expected a quoted attribute value at byte 22" },
-        ErrorCase { "preset_that_hung_the_xml_reader", { "--plugin", "{plugin}", "--preset", "{folder}/hang.bw", "{in}", "{out}" }, renderFailed, "a processing instruction inside an element" },
-        ErrorCase { "foreign_preset", { "--plugin", "{plugin}", "--preset", "{folder}/foreign.bw", "{in}", "{out}" }, renderFailed, "not a preset of this plug-in" }),
+        ErrorCase { "missing_input", { "{folder}/missing.wav", "{out}" }, renderFailed, "no input file" },
+        ErrorCase { "corrupt_input", { "{folder}/corrupt.wav", "{out}" }, renderFailed, "not an audio file" },
+        ErrorCase { "folder_as_input", { "{folder}", "{out}" }, renderFailed, "not a file" },
+        ErrorCase { "three_channel_input", { "{folder}/three.wav", "{out}" }, renderFailed, "only mono and stereo" },
+        ErrorCase { "missing_output_folder", { "{in}", "{folder}/nowhere/out.wav" }, renderFailed, "no folder" },
+        ErrorCase { "missing_plot_folder", { "--plot", "{folder}/nowhere/plot.png", "{in}", "{out}" }, renderFailed, "no folder" },
+        ErrorCase { "folder_as_output", { "{in}", "{folder}" }, renderFailed, "it is a folder" },
+        ErrorCase { "plot_neither_png_nor_jpeg", { "--plot", "{folder}/plot.gif", "{in}", "{out}" }, renderFailed, "\".gif\" is not one this tool draws (.png, .jpg, .jpeg)" },
+        ErrorCase { "missing_preset", { "--preset", "{folder}/missing.bw", "{in}", "{out}" }, renderFailed, "no preset file" },
+        ErrorCase { "preset_not_xml", { "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "is damaged or not a preset: expected a quoted attribute value at byte 22" },
+        ErrorCase { "preset_that_hung_the_xml_reader", { "--preset", "{folder}/hang.bw", "{in}", "{out}" }, renderFailed, "a processing instruction inside an element" },
+        ErrorCase { "foreign_preset", { "--preset", "{folder}/foreign.bw", "{in}", "{out}" }, renderFailed, "not a preset of this plug-in" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 INSTANTIATE_TEST_SUITE_P (
     BadParameters, RenderError,
     ::testing::Values (
-        ErrorCase { "unknown_name", { "--plugin", "{plugin}", "--set", "volume=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter \"volume\"" },
-        ErrorCase { "label_of_no_control", { "--plugin", "{plugin}", "--set", "Suppress=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter" },
-        ErrorCase { "time_for_a_frequency", { "--plugin", "{plugin}", "--set", "Low Pass=350 ms", "{in}", "{out}" }, badCommandLine, "not in the unit of this control (Hz)" },
-        ErrorCase { "frequency_for_a_time", { "--plugin", "{plugin}", "--set", "delayTime=2 kHz", "{in}", "{out}" }, badCommandLine, "(ms)" },
-        ErrorCase { "percentage_without_sign", { "--plugin", "{plugin}", "--set", "Drive=40", "{in}", "{out}" }, badCommandLine, "write 40% for a percentage" },
-        ErrorCase { "percentage_above_range", { "--plugin", "{plugin}", "--set", "feedback=120%", "{in}", "{out}" }, badCommandLine, "120% is outside the range 0% .. 99%" },
-        ErrorCase { "unknown_preset_name", { "--plugin", "{plugin}", "--preset", "No Such Preset", "{in}", "{out}" }, renderFailed, "no preset named \"No Such Preset\"" },
-        ErrorCase { "value_above_range", { "--plugin", "{plugin}", "--set", "feedback=1.5", "{in}", "{out}" }, badCommandLine, "outside the range" },
-        ErrorCase { "value_below_range", { "--plugin", "{plugin}", "--set", "delayTime=0", "{in}", "{out}" }, badCommandLine, "outside the range" },
-        ErrorCase { "value_not_a_number", { "--plugin", "{plugin}", "--set", "cutoff=bright", "{in}", "{out}" }, badCommandLine, "not a number" },
-        ErrorCase { "value_not_finite", { "--plugin", "{plugin}", "--set", "feedback=nan", "{in}", "{out}" }, badCommandLine, "not a number" },
-        ErrorCase { "switch_value", { "--plugin", "{plugin}", "--set", "sync=maybe", "{in}", "{out}" }, badCommandLine, "Off | On" },
-        ErrorCase { "choice_value", { "--plugin", "{plugin}", "--set", "subdivision=1/3", "{in}", "{out}" }, badCommandLine, "1/64" },
-        ErrorCase { "choice_index_out_of_range", { "--plugin", "{plugin}", "--set", "subdivision=14", "{in}", "{out}" }, badCommandLine, "index 0 to 13" },
-        ErrorCase { "time_in_ms_dropped_by_sync", { "--plugin", "{plugin}", "--set", "sync=on", "--set", "Delay Time=350 ms", "{in}", "{out}" }, badCommandLine, "--set Delay Time=350 ms would be dropped: the delay follows the note value while sync is on" },
-        ErrorCase { "note_for_the_time_then_sync_off", { "--plugin", "{plugin}", "--set", "Delay Time=1/8T", "--set", "sync=off", "{in}", "{out}" }, badCommandLine, "--set Delay Time=1/8T would be dropped: the delay follows the time in ms while sync is off" }),
+        ErrorCase { "unknown_name", { "--set", "volume=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter \"volume\"" },
+        ErrorCase { "label_of_no_control", { "--set", "Suppress=0.5", "{in}", "{out}" }, badCommandLine, "unknown parameter" },
+        ErrorCase { "time_for_a_frequency", { "--set", "Low Pass=350 ms", "{in}", "{out}" }, badCommandLine, "not in the unit of this control (Hz)" },
+        ErrorCase { "frequency_for_a_time", { "--set", "delayTime=2 kHz", "{in}", "{out}" }, badCommandLine, "(ms)" },
+        ErrorCase { "percentage_without_sign", { "--set", "Drive=40", "{in}", "{out}" }, badCommandLine, "write 40% for a percentage" },
+        ErrorCase { "seconds_outside_the_range", { "--set", "Delay Time=9 s", "{in}", "{out}" }, badCommandLine, "9 s is outside the range 0.10 .. 8000.00 ms" },
+        ErrorCase { "kilohertz_outside_the_range", { "--set", "cutoff=30 kHz", "{in}", "{out}" }, badCommandLine, "30 kHz is outside the range 20 .. 20000 Hz" },
+        ErrorCase { "percentage_above_range", { "--set", "feedback=120%", "{in}", "{out}" }, badCommandLine, "120% is outside the range 0% .. 99%" },
+        ErrorCase { "unknown_preset_name", { "--preset", "No Such Preset", "{in}", "{out}" }, renderFailed, "no preset named \"No Such Preset\"" },
+        ErrorCase { "value_above_range", { "--set", "feedback=1.5", "{in}", "{out}" }, badCommandLine, "outside the range" },
+        ErrorCase { "value_below_range", { "--set", "delayTime=0", "{in}", "{out}" }, badCommandLine, "outside the range" },
+        ErrorCase { "value_not_a_number", { "--set", "cutoff=bright", "{in}", "{out}" }, badCommandLine, "not a number" },
+        ErrorCase { "value_not_finite", { "--set", "feedback=nan", "{in}", "{out}" }, badCommandLine, "not a number" },
+        ErrorCase { "switch_value", { "--set", "sync=maybe", "{in}", "{out}" }, badCommandLine, "Off | On" },
+        ErrorCase { "choice_value", { "--set", "subdivision=1/3", "{in}", "{out}" }, badCommandLine, "1/64" },
+        ErrorCase { "choice_index_out_of_range", { "--set", "subdivision=14", "{in}", "{out}" }, badCommandLine, "index 0 to 13" },
+        ErrorCase { "time_in_ms_dropped_by_sync", { "--set", "sync=on", "--set", "Delay Time=350 ms", "{in}", "{out}" }, badCommandLine, "--set Delay Time=350 ms would be dropped: the delay follows the note value while sync is on" },
+        ErrorCase { "note_for_the_time_then_sync_off", { "--set", "Delay Time=1/8T", "--set", "sync=off", "{in}", "{out}" }, badCommandLine, "--set Delay Time=1/8T would be dropped: the delay follows the time in ms while sync is off" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
 
 TEST_F (RenderToolTest, AFailedRenderLeavesAnEarlierOutputAsItWas)

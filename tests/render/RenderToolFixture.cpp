@@ -1,13 +1,17 @@
 #include "RenderToolFixture.h"
 
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "FolderListing.h"
 #include "WavFixtures.h"
 
+#include <unistd.h>
+
 void RenderToolTest::SetUp()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brackwater-render-test", "", false);
+    // Named after the process too: test programs that CTest runs side by side would otherwise
+    // pick the same free name at the same moment and work in one folder.
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("brackwater-render-test-" + juce::String ((int) getpid()), "", false);
     ASSERT_TRUE (folder.createDirectory());
 }
 
@@ -25,9 +29,7 @@ juce::File RenderToolTest::writeImpulse (const juce::String& name, int numChanne
 
 ToolProcess::Result RenderToolTest::run (const juce::StringArray& arguments, ToolProcess::ErrorStream errorStream) const
 {
-    juce::StringArray all { "--plugin", BuiltPlugin::bundle().getFullPathName() };
-    all.addArray (arguments);
-    return ToolProcess::runRenderTool (all, errorStream);
+    return ToolProcess::runRenderTool (arguments, errorStream);
 }
 
 juce::StringArray RenderToolTest::cleanSingleRepeat()
@@ -82,4 +84,27 @@ bool RenderToolTest::filesAreIdentical (const juce::File& first, const juce::Fil
 {
     juce::MemoryBlock a, b;
     return first.loadFileAsData (a) && second.loadFileAsData (b) && a == b;
+}
+
+juce::String RenderToolTest::runMaker (const juce::StringArray& command)
+{
+    juce::ChildProcess maker;
+
+    if (! maker.start (command))
+        return "cannot start " + command[0] + " (scripts/lib/packages.sh installs it for the tests)";
+
+    const auto output = maker.readAllProcessOutput();
+    return maker.getExitCode() == 0 ? juce::String() : output;
+}
+
+juce::String RenderToolTest::convertWithLibsndfile (const juce::File& source, const juce::File& destination)
+{
+    return runMaker ({ "/usr/bin/sndfile-convert", source.getFullPathName(), destination.getFullPathName() });
+}
+
+void RenderToolTest::keepOnly (const juce::File& file, size_t bytes)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
 }

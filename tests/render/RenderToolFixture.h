@@ -12,6 +12,17 @@
 // command line built around the built plug-in.
 class RenderToolTest : public ::testing::Test
 {
+public:
+    // Writes destination in the format its extension names with libsndfile's own converter;
+    // returns its error text, empty when it succeeded.
+    static juce::String convertWithLibsndfile (const juce::File& source, const juce::File& destination);
+
+    // Runs a program that makes a test input; returns its error text, empty when it succeeded.
+    static juce::String runMaker (const juce::StringArray& command);
+
+    // The first bytes of a file, as a full disk or an interrupted copy leaves it.
+    static void keepOnly (const juce::File& file, size_t bytes);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -21,7 +32,7 @@ protected:
     // A WAV of silence with one full-scale sample at the start of every channel.
     juce::File writeImpulse (const juce::String& name, int numChannels, double sampleRate, double seconds) const;
 
-    // --plugin and the given arguments.
+    // The tool with the given arguments.
     ToolProcess::Result run (const juce::StringArray& arguments,
                              ToolProcess::ErrorStream errorStream = ToolProcess::ErrorStream::file) const;
 

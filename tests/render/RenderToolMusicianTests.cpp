@@ -2,9 +2,11 @@
 // written as the editor shows them, presets by name, the installed plug-in found on its
 // own, and the audio formats a studio has.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -214,28 +216,18 @@ TEST_F (RenderToolTest, ASyncedRenderWithoutBpmSaysWhichTempoItUsed)
     }
 }
 
-TEST_F (RenderToolTest, WithoutPluginTheOneInstalledInTheUsersVst3FolderIsUsed)
+// The renderer carries the plug-in's processor itself: no module needs to be installed, and
+// an older one installed is never what renders.
+TEST_F (RenderToolTest, RendersWithNoPluginInstalled)
 {
-    if (juce::File ("/usr/local/lib/vst3/Brackwater.vst3").exists() || juce::File ("/usr/lib/vst3/Brackwater.vst3").exists())
-        GTEST_SKIP() << "a Brackwater.vst3 is installed system-wide here";
-
     const auto home = file ("home");
-    ASSERT_TRUE (home.getChildFile (".vst3").createDirectory());
+    ASSERT_TRUE (home.createDirectory());
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
-    const auto render = [&] {
-        return ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home, std::nullopt, std::nullopt });
-    };
 
-    const auto notInstalled = render();
-    EXPECT_EQ (notInstalled.exitCode, 1);
-    EXPECT_TRUE (notInstalled.standardError.contains ("no Brackwater.vst3 installed in " + home.getFullPathName() + "/.vst3"))
-        << notInstalled.standardError;
-    EXPECT_FALSE (file ("out.wav").exists());
+    const auto result = ToolProcess::runRenderTool ({ "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() },
+                                                    ToolProcess::Options { ToolProcess::ErrorStream::file, {}, home, std::nullopt, std::nullopt });
 
-    ASSERT_TRUE (BuiltPlugin::bundle().createSymbolicLink (home.getChildFile (".vst3/Brackwater.vst3"), true));
-    const auto installed = render();
-    EXPECT_EQ (installed.exitCode, 0) << installed.standardError;
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_TRUE (file ("out.wav").existsAsFile());
 }
 
@@ -357,3 +349,83 @@ TEST_F (RenderToolTest, SoxReadsEveryWrittenWavWithoutAWarning)
         EXPECT_TRUE (report.contains ("Sample Rate    : 48000")) << report;
     }
 }
+
+// After "--" every argument is a file, so that a file whose name starts with "-" needs no "./".
+TEST_F (RenderToolTest, EndOfOptionsLetsAFileStartWithADash)
+{
+    writeImpulse ("-in.wav", 1, 48000.0, 0.1);
+    const auto result = ToolProcess::runRenderTool ({ "--tail", "0", "--", "-in.wav", "-out.wav" },
+                                                    ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_EQ (WavFixtures::read (file ("-out.wav")).samples.getNumSamples(), 4800);
+}
+
+// Init heads a host's preset menu; by name it is the settings a new instance starts with.
+TEST_F (RenderToolTest, InitByNameRendersTheDefaults)
+{
+    const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.2);
+    const auto render = [&] (const juce::StringArray& settings, const char* outputName) {
+        return run (joined (settings, { "--tail", "0.5", input.getFullPathName(), file (outputName).getFullPathName() }));
+    };
+
+    ASSERT_EQ (render ({}, "defaults.wav").exitCode, 0);
+    ASSERT_EQ (render ({ "--set", "feedback=0.7" }, "changed.wav").exitCode, 0);
+
+    for (const auto* name : { "Init", "init" })
+    {
+        const auto result = render ({ "--preset", name }, "init.wav");
+        ASSERT_EQ (result.exitCode, 0) << result.standardError;
+        EXPECT_TRUE (filesAreIdentical (file ("init.wav"), file ("defaults.wav"))) << name;
+        EXPECT_FALSE (filesAreIdentical (file ("init.wav"), file ("changed.wav"))) << name;
+    }
+
+    EXPECT_TRUE (run ({ "--list-presets" }).standardOutput.contains ("Init")) << "Init is not listed";
+}
+
+struct UnreadableCase
+{
+    const char* description;
+    const char* unreadable; // the file of the test's folder that the tool may not read
+    juce::StringArray arguments;
+};
+
+class RenderUnreadable : public RenderToolTest, public ::testing::WithParamInterface<UnreadableCase>
+{};
+
+// Root may read any file; without the two capabilities that let it, it meets the permissions
+// like any other user.
+TEST_P (RenderUnreadable, IsNamedWithTheSystemsReason)
+{
+    const auto& testCase = GetParam();
+    writeImpulse ("in.wav", 1, 48000.0, 0.1);
+    ASSERT_TRUE (file ("preset.bw").replaceWithText (presetDocument ({ "feedback=0.5" })));
+    ASSERT_EQ (chmod (file (testCase.unreadable).getFullPathName().toRawUTF8(), 0), 0);
+
+    juce::StringArray command;
+
+    if (geteuid() == 0)
+        command.addArray ({ "/usr/bin/setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                            "--bounding-set=-dac_override,-dac_read_search", "--" });
+
+    command.add (BRACKWATER_RENDER_TOOL);
+
+    for (const auto& argument : testCase.arguments)
+        command.add (argument.replace ("{folder}", folder.getFullPathName()));
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (command));
+    const auto output = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (60000));
+
+    EXPECT_EQ (tool.getExitCode(), 1u) << output;
+    EXPECT_TRUE (output.contains ("cannot read " + file (testCase.unreadable).getFullPathName() + ": Permission denied")) << output;
+    EXPECT_FALSE (file ("out.wav").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Permissions, RenderUnreadable,
+    ::testing::Values (
+        UnreadableCase { "input", "in.wav", { "{folder}/in.wav", "{folder}/out.wav" } },
+        UnreadableCase { "preset", "preset.bw", { "--preset", "{folder}/preset.bw", "{folder}/in.wav", "{folder}/out.wav" } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });

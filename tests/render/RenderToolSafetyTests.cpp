@@ -2,7 +2,6 @@
 // take a damaged input or a half-accepted preset as good, or leave anything behind when it
 // fails. Every case runs in the test's folder, with paths as a user types them.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
 
@@ -11,25 +10,20 @@
 namespace
 {
     constexpr int renderFailed = 1;
+    constexpr int badCommandLine = 2;
 
     struct RefusalCase
     {
         const char* description;
         juce::StringArray arguments; // relative to the test's folder
         juce::StringArray messageFragments;
+        int exitCode = renderFailed;
+        const char* pipedIn = nullptr; // a file of the folder the tool reads through a pipe
     };
 
     std::string nameOf (const ::testing::TestParamInfo<RefusalCase>& info)
     {
         return info.param.description;
-    }
-
-    // The first bytes of a file: a file cut short by a full disk or an interrupted copy.
-    void keepOnly (const juce::File& file, size_t bytes)
-    {
-        juce::MemoryBlock data;
-        ASSERT_TRUE (file.loadFileAsData (data));
-        ASSERT_TRUE (file.replaceWithData (data.getData(), juce::jmin (bytes, data.getSize())));
     }
 
     size_t wavHeaderLength (const juce::File& file)
@@ -71,7 +65,7 @@ protected:
     {
         const auto fiveSeconds = AudioChecks::impulse (2, 5 * 48000);
 
-        for (const auto* name : { "header-only.wav", "half.wav" })
+        for (const auto* name : { "header-only.wav", "half.wav", "whole.wav" })
             WavFixtures::write (file (name), fiveSeconds, 48000.0);
 
         const auto header = wavHeaderLength (file ("header-only.wav"));
@@ -81,6 +75,13 @@ protected:
         juce::AiffAudioFormat aiff;
         writeWith (aiff, file ("cut.aiff"), fiveSeconds, 16);
         keepOnly (file ("cut.aiff"), (size_t) file ("cut.aiff").getSize() / 3);
+
+        // Every format that states its length, cut as a full disk cuts it.
+        for (const auto* name : { "cut.rf64", "cut.w64", "cut.flac", "cut.ogg", "cut.mp3" })
+        {
+            ASSERT_EQ (convertWithLibsndfile (file ("whole.wav"), file (name)), "") << name;
+            keepOnly (file (name), (size_t) file (name).getSize() / 2);
+        }
 
         WavFixtures::write (file ("no-samples.wav"), juce::AudioBuffer<float> (1, 0), 48000.0);
         ASSERT_TRUE (file ("empty.wav").create());
@@ -100,10 +101,17 @@ protected:
         write ("two-refused.bw", { "feedback=2", "cutoff=5", "grit=0.5" });
     }
 
-    ToolProcess::Result runInFolder (const juce::StringArray& arguments) const
+    ToolProcess::Result runInFolder (const juce::StringArray& arguments, const char* pipedIn = nullptr) const
     {
-        return ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, arguments),
-                                           ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
+        ToolProcess::Options options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt };
+
+        if (pipedIn != nullptr)
+        {
+            options.standardInput = file (pipedIn);
+            options.standardInputThroughAPipe = true;
+        }
+
+        return ToolProcess::runRenderTool (arguments, options);
     }
 };
 
@@ -112,9 +120,9 @@ TEST_P (RenderRefusal, FailsWithOneLineNamingTheProblemAndChangesNoFile)
     const auto& testCase = GetParam();
     const auto before = folderSnapshot();
 
-    const auto result = runInFolder (testCase.arguments);
+    const auto result = runInFolder (testCase.arguments, testCase.pipedIn);
 
-    EXPECT_EQ (result.exitCode, renderFailed);
+    EXPECT_EQ (result.exitCode, testCase.exitCode);
     EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: ")) << result.standardError;
     EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
 
@@ -145,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "wav_holding_only_its_header", { "header-only.wav", "out.wav" }, { "header-only.wav is cut short", "bytes of audio" } },
         RefusalCase { "wav_cut_in_half", { "half.wav", "out.wav" }, { "half.wav is cut short" } },
         RefusalCase { "aiff_cut_short", { "cut.aiff", "out.wav" }, { "cut.aiff is cut short" } },
+        RefusalCase { "rf64_cut_in_half", { "cut.rf64", "out.wav" }, { "cut.rf64 is cut short" } },
+        RefusalCase { "w64_cut_in_half", { "cut.w64", "out.wav" }, { "cut.w64 is cut short" } },
+        RefusalCase { "flac_cut_in_half", { "cut.flac", "out.wav" }, { "cut.flac is cut short" } },
+        RefusalCase { "ogg_vorbis_cut_in_half", { "cut.ogg", "out.wav" }, { "cut.ogg is cut short" } },
+        RefusalCase { "mp3_cut_in_half", { "cut.mp3", "out.wav" }, { "cut.mp3 is cut short" } },
+        RefusalCase { "flac_cut_in_half_through_a_pipe", { "-", "out.wav" }, { "standard input is cut short" }, renderFailed, "cut.flac" },
+        RefusalCase { "ogg_vorbis_cut_in_half_through_a_pipe", { "-", "out.wav" }, { "standard input is cut short" }, renderFailed, "cut.ogg" },
         RefusalCase { "wav_without_samples", { "no-samples.wav", "out.wav" }, { "holds no audio" } },
         RefusalCase { "empty_file", { "empty.wav", "out.wav" }, { "empty.wav is empty" } },
         RefusalCase { "text_named_flac", { "text.flac", "out.wav" }, { "not an audio file", "FLAC" } }),
@@ -163,12 +178,14 @@ INSTANTIATE_TEST_SUITE_P (
 INSTANTIATE_TEST_SUITE_P (
     OutputsItCannotWrite, RenderRefusal,
     ::testing::Values (
-        RefusalCase { "mp3", { "in.wav", "out.mp3" }, { "\".mp3\" is not one", ".wav, .aif, .aiff, .flac" } },
-        RefusalCase { "ogg", { "in.wav", "out.ogg" }, { "\".ogg\" is not one" } },
-        RefusalCase { "no_extension", { "in.wav", "out" }, { "it has none" } },
-        RefusalCase { "float_flac", { "--bits", "32", "in.wav", "out.flac" }, { "FLAC files are written with 16, 24 bits, not 32" } },
-        RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" } },
-        RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "WAV files are written with 16, 24, 32 bits" } }),
+        RefusalCase { "mp3", { "in.wav", "out.mp3" }, { "\".mp3\" is not one", ".wav, .aif, .aiff, .flac" }, badCommandLine },
+        RefusalCase { "ogg", { "in.wav", "out.ogg" }, { "\".ogg\" is not one" }, badCommandLine },
+        RefusalCase { "no_extension", { "in.wav", "out" }, { "it has none" }, badCommandLine },
+        RefusalCase { "float_flac", { "--bits", "32", "in.wav", "out.flac" }, { "FLAC files are written with 16, 24 bits, not 32" }, badCommandLine },
+        RefusalCase { "float_aiff", { "--bits", "32", "in.wav", "out.aiff" }, { "AIFF files are written with 16, 24 bits" }, badCommandLine },
+        RefusalCase { "eight_bit_wav", { "--bits", "8", "in.wav", "out.wav" }, { "--bits needs 16, 24 or 32, not \"8\"" }, badCommandLine },
+        RefusalCase { "sixty_four_bits", { "--bits", "64", "in.wav", "out.wav" }, { "--bits needs 16, 24 or 32, not \"64\"" }, badCommandLine },
+        RefusalCase { "float_flac_to_standard_output", { "--bits", "32", "--format", "flac", "in.wav", "-" }, { "FLAC files are written with 16, 24 bits" }, badCommandLine }),
     nameOf);
 
 TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedAndNamed)

@@ -1,7 +1,6 @@
 // Files as studios have them (every WAV flavour, headers of unknown length, long recordings),
 // renders stopped half-way, disks that fill up and outputs the user may not write.
 #include "AudioChecks.h"
-#include "BuiltPlugin.h"
 #include "FolderListing.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
@@ -27,29 +26,11 @@ namespace
         return juce::File ("/usr/bin/sox").existsAsFile();
     }
 
-    // Runs a program that makes a test input; returns its error text, empty when it succeeded.
-    juce::String runMaker (const juce::StringArray& command)
-    {
-        juce::ChildProcess maker;
-
-        if (! maker.start (command))
-            return "cannot start " + command[0] + " (scripts/lib/packages.sh installs it for the tests)";
-
-        const auto output = maker.readAllProcessOutput();
-        return maker.getExitCode() == 0 ? juce::String() : output;
-    }
-
     juce::String runSox (const juce::StringArray& arguments)
     {
         juce::StringArray all { "/usr/bin/sox" };
         all.addArray (arguments);
-        return runMaker (all);
-    }
-
-    // Writes a file in the format its extension names with libsndfile's own converter.
-    juce::String convertWithLibsndfile (const juce::File& source, const juce::File& destination)
-    {
-        return runMaker ({ "/usr/bin/sndfile-convert", source.getFullPathName(), destination.getFullPathName() });
+        return RenderToolTest::runMaker (all);
     }
 
     mode_t modeOf (const juce::File& file)
@@ -102,13 +83,20 @@ TEST_P (RenderInputFlavour, IsReadWhole)
         ASSERT_EQ (convertWithLibsndfile (made, input), "");
     }
 
-    const auto result = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
-    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+    // As a file, and as standard input from a pipe that cannot seek, as from cat or sox.
+    const auto byName = run ({ "--set", "dryWet=0", "--tail", "0", input.getFullPathName(), file ("out.wav").getFullPathName() });
+    ASSERT_EQ (byName.exitCode, 0) << byName.standardError;
+
+    ToolProcess::Options piped { ToolProcess::ErrorStream::file, folder, std::nullopt, input, std::nullopt };
+    piped.standardInputThroughAPipe = true;
+    const auto throughAPipe = ToolProcess::runRenderTool ({ "--set", "dryWet=0", "--tail", "0", "-", "piped.wav" }, piped);
+    ASSERT_EQ (throughAPipe.exitCode, 0) << throughAPipe.standardError;
 
     const auto rendered = WavFixtures::read (file ("out.wav")).samples;
     EXPECT_EQ (rendered.getNumChannels(), 2);
     EXPECT_NEAR (rendered.getNumSamples(), 24000, 2048); // lossy formats pad to their frames
     EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.2f);
+    EXPECT_TRUE (filesAreIdentical (file ("out.wav"), file ("piped.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -123,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P (
         InputFlavourCase { "flac_24", "in.flac", { "-b", "24" } },
         InputFlavourCase { "ogg_vorbis", "in.ogg", {} },
         InputFlavourCase { "sun_au", "in.au", { "-b", "16" } },
+        InputFlavourCase { "caf", "made.wav", {}, "in.caf" },
         InputFlavourCase { "rf64", "made.wav", { "-b", "24" }, "in.rf64" },
         InputFlavourCase { "opus", "made.wav", {}, "in.opus" },
         InputFlavourCase { "mp3", "made.wav", {}, "in.mp3" }),
@@ -185,7 +174,7 @@ TEST_P (RenderStopped, LeavesNothingBehindAndTheEarlierOutputAsItWas)
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
 
-    ToolProcess::Started tool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "in.wav", "out.wav" }),
+    ToolProcess::Started tool ({ "--tail", "0", "in.wav", "out.wav" },
                                ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt });
 
     const auto writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
@@ -295,7 +284,7 @@ TEST_F (RenderToolTest, DashReadsStandardInputAndWritesStandardOutput)
     const auto input = writeImpulse ("in.wav", 2, 48000.0, 0.1);
     const auto piped = file ("piped.wav");
 
-    const auto result = ToolProcess::runRenderTool (joined ({ "--plugin", BuiltPlugin::bundle().getFullPathName() }, { "--tail", "0", "-", "-" }),
+    const auto result = ToolProcess::runRenderTool ({ "--tail", "0", "-", "-" },
                                                     ToolProcess::Options { ToolProcess::ErrorStream::file, folder, std::nullopt, input, piped });
 
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
@@ -336,3 +325,123 @@ TEST_F (RenderToolTest, OutDirRefusesBeforeStartingWhenAnOutputWouldBeAnInput)
     EXPECT_TRUE (result.standardError.contains ("the input a.wav and the output for a.wav are the same file")) << result.standardError;
     EXPECT_EQ (FolderListing::fileNamesIn (file ("rendered")), juce::StringArray ({ "a.wav" }));
 }
+
+// On a terminal the progress bar holds the line; the message that the render stopped starts
+// on a line of its own.
+TEST_F (RenderToolTest, StoppedOnATerminalTheMessageStartsOnAFreshLine)
+{
+    const auto recording = writeImpulse ("recording.wav", 2, 48000.0, 4.0);
+    WavFixtures::markLengthUnknown (recording);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (recording.loadFileAsData (stream));
+
+    const auto pipe = file ("in.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    ToolProcess::Started tool ({ "--tail", "0", "in.wav", "out.wav" },
+                               ToolProcess::Options { ToolProcess::ErrorStream::terminal, folder, std::nullopt, std::nullopt, std::nullopt });
+
+    const auto writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (write (writer, stream.getData(), stream.getSize() / 2), (ssize_t) (stream.getSize() / 2));
+
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (hiddenFilesIn (folder).isEmpty() || folder.getChildFile (hiddenFilesIn (folder)[0]).getSize() < 100000)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounter() - started, 60000u) << "the render never wrote its first blocks";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    ASSERT_EQ (kill (tool.getProcessId(), SIGINT), 0);
+    close (writer);
+    const auto result = tool.finish();
+
+    EXPECT_EQ (result.exitCode, 130);
+    const auto message = result.standardError.indexOf ("brackwater-render: stopped by SIGINT");
+    ASSERT_GT (message, 0) << result.standardError;
+    EXPECT_TRUE (result.standardError.contains ("rendering")) << result.standardError;
+    EXPECT_EQ (result.standardError[message - 1], '\n') << result.standardError;
+}
+
+struct LargeOutputCase
+{
+    const char* description;
+    juce::StringArray arguments; // in the test's folder: in.wav, the input; out.wav or out.aiff
+    bool inputThroughAPipe;
+    const char* largestFile; // bytes a RIFF or AIFF file may hold, for this case
+    int exitCode;
+    const char* container; // the output's first four bytes ("" when there is none)
+};
+
+class RenderLargeOutput : public RenderToolTest, public ::testing::WithParamInterface<LargeOutputCase>
+{
+protected:
+    void TearDown() override
+    {
+        unsetenv ("BRACKWATER_RENDER_LARGEST_32BIT_FILE");
+        RenderToolTest::TearDown();
+    }
+};
+
+// A small limit stands in for the 4 GiB a RIFF or AIFF file's sizes can count: the decision
+// and the switch take the same way as for a real long render (half a second of stereo float
+// is 192000 bytes).
+TEST_P (RenderLargeOutput, BecomesAnRf64WhereItMayPassWhatRiffHolds)
+{
+    const auto& testCase = GetParam();
+    writeImpulse ("in.wav", 2, 48000.0, 0.5);
+    const auto reference = run ({ "--tail", "0", file ("in.wav").getFullPathName(), file ("reference.wav").getFullPathName() });
+    ASSERT_EQ (reference.exitCode, 0) << reference.standardError;
+
+    ToolProcess::Options options { ToolProcess::ErrorStream::file, folder, std::nullopt, std::nullopt, std::nullopt };
+
+    if (testCase.inputThroughAPipe)
+    {
+        options.standardInput = file ("in.wav");
+        options.standardInputThroughAPipe = true;
+    }
+
+    if (testCase.arguments[testCase.arguments.size() - 1] == "-")
+        options.standardOutput = file ("out.wav");
+
+    ASSERT_EQ (setenv ("BRACKWATER_RENDER_LARGEST_32BIT_FILE", testCase.largestFile, 1), 0);
+    const auto result = ToolProcess::runRenderTool (testCase.arguments, options);
+
+    ASSERT_EQ (result.exitCode, testCase.exitCode) << result.standardError;
+
+    if (testCase.exitCode != 0)
+    {
+        EXPECT_TRUE (result.standardError.contains ("an AIFF file holds at most")) << result.standardError;
+        EXPECT_FALSE (file ("out.aiff").exists());
+        return;
+    }
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file ("out.wav").loadFileAsData (written));
+    ASSERT_GT (written.getSize(), 4u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), 4), testCase.container);
+
+    const auto rendered = WavFixtures::read (file ("out.wav"));
+    const auto expected = WavFixtures::read (file ("reference.wav"));
+    // The automatic tail goes on past the input, which the reference ends with.
+    ASSERT_GE (rendered.samples.getNumSamples(), expected.samples.getNumSamples());
+
+    for (int channel = 0; channel < expected.samples.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.samples.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.samples.getSample (channel, i), expected.samples.getSample (channel, i)) << channel << ", " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PastTheLimit, RenderLargeOutput,
+    ::testing::Values (
+        LargeOutputCase { "length_known_before_the_start", { "--tail", "0", "in.wav", "out.wav" }, false, "100000", 0, "RF64" },
+        LargeOutputCase { "automatic_tail_that_may_pass_it", { "in.wav", "out.wav" }, false, "1000000", 0, "RF64" },
+        LargeOutputCase { "stream_that_grows_past_it", { "--tail", "0", "-", "out.wav" }, true, "100000", 0, "RF64" },
+        LargeOutputCase { "standard_output", { "--tail", "0", "in.wav", "-" }, false, "100000", 0, "RF64" },
+        LargeOutputCase { "stream_to_standard_output", { "--tail", "0", "-", "-" }, true, "100000", 0, "RF64" },
+        LargeOutputCase { "under_the_limit", { "--tail", "0", "in.wav", "out.wav" }, false, "1000000", 0, "RIFF" },
+        LargeOutputCase { "stream_under_the_limit", { "--tail", "0", "-", "out.wav" }, true, "1000000", 0, "RIFF" },
+        LargeOutputCase { "aiff_that_may_pass_it", { "--tail", "0", "in.wav", "out.aiff" }, false, "100000", 1, "" },
+        LargeOutputCase { "aiff_stream_that_grows_past_it", { "--tail", "0", "-", "out.aiff" }, true, "100000", 1, "" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.description); });

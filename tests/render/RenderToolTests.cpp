@@ -1,5 +1,6 @@
 #include "AudioChecks.h"
 #include "RenderToolFixture.h"
+#include "dsp/ParameterTable.h"
 #include "WavFixtures.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -182,9 +183,9 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_EQ (result.standardError, "");
 
-    // The sixteen parameters, the wrapper's bypass and its program change.
+    // A heading and the processor's own parameters: no host's bypass or program change.
     auto lines = juce::StringArray::fromLines (result.standardOutput.trimEnd());
-    ASSERT_EQ (lines.size(), 1 + 18);
+    ASSERT_EQ (lines.size(), 1 + (int) Parameters::count);
 
     // Columns are at least two spaces apart; single spaces belong to a name.
     const auto columns = [&] (int line) {
@@ -207,17 +208,8 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
                              Row { 8, { "cutoff", "Cutoff", "Low Pass", "Hz", "1380", "20 .. 20000" } },
                              Row { 10, { "sync", "Sync", "Tempo Sync", "-", "Off", "Off | On" } },
                              Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" } },
-                             Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } },
-                             Row { 17, { "byps", "Bypass", "-", "-", "Off", "Off | On" } } })
+                             Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } } })
         EXPECT_EQ (columns (row.line), row.fields) << lines[row.line];
-
-    // The programs are "Init" and the factory presets, listed as the range.
-    const auto program = columns (18);
-    ASSERT_EQ (program.size(), 6) << lines[18];
-    EXPECT_EQ (program[0], "prst");
-    EXPECT_EQ (program[1], "Program");
-    EXPECT_EQ (program[4], "Init");
-    EXPECT_TRUE (program[5].startsWith ("Init | ")) << program[5];
 }
 
 TEST_F (RenderToolTest, PlotIsAPngOfBothWaveforms)
@@ -287,7 +279,8 @@ TEST_F (RenderToolTest, HelpPrintsTheUsage)
     const auto result = ToolProcess::runRenderTool ({ "--help" });
 
     EXPECT_EQ (result.exitCode, 0);
-    EXPECT_TRUE (result.standardOutput.contains ("--plugin PATH.vst3")) << result.standardOutput;
+    EXPECT_TRUE (result.standardOutput.contains ("--preset NAME|FILE")) << result.standardOutput;
+    EXPECT_FALSE (result.standardOutput.contains ("--plugin")) << result.standardOutput;
     EXPECT_EQ (result.standardError, "");
 }
 

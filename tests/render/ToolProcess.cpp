@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 extern char** environ;
 
 namespace
@@ -83,9 +85,12 @@ namespace
         return variables;
     }
 
+    // Named after this test process too: test programs that CTest runs side by side would
+    // otherwise pick the same free name at the same moment and capture into one file.
     juce::File temporaryCapture (const char* name)
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, ".txt", false);
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile (juce::String (name) + "-" + juce::String ((int) getpid()), ".txt", false);
     }
 }
 
@@ -98,7 +103,28 @@ namespace ToolProcess
         juce::File outputCapture = temporaryCapture ("brackwater-render-stdout");
         juce::File errorCapture = temporaryCapture ("brackwater-render-stderr");
         PseudoTerminal terminal;
+        std::thread feeder; // writes standardInput into the pipe the child reads
     };
+
+    // Feeds the file into the pipe and closes it, as cat does; stops early when the reader goes.
+    void feed (juce::File source, int pipe)
+    {
+        juce::MemoryBlock bytes;
+        source.loadFileAsData (bytes);
+        const auto* data = static_cast<const char*> (bytes.getData());
+
+        for (size_t done = 0; done < bytes.getSize();)
+        {
+            const auto written = write (pipe, data + done, bytes.getSize() - done);
+
+            if (written <= 0)
+                break;
+
+            done += (size_t) written;
+        }
+
+        close (pipe);
+    }
 
     Started::Started (const juce::StringArray& arguments, const Options& options)
         : child (std::make_unique<Child>())
@@ -118,9 +144,14 @@ namespace ToolProcess
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO,
-                                          options.standardInput.has_value() ? options.standardInput->getFullPathName().toRawUTF8() : "/dev/null",
-                                          O_RDONLY, 0);
+        int pipeEnds[2] { -1, -1 };
+
+        if (options.standardInputThroughAPipe && options.standardInput.has_value() && pipe2 (pipeEnds, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2 (&actions, pipeEnds[0], STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen (&actions, STDIN_FILENO,
+                                              options.standardInput.has_value() ? options.standardInput->getFullPathName().toRawUTF8() : "/dev/null",
+                                              O_RDONLY, 0);
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO,
                                           options.standardOutput.value_or (child->outputCapture).getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -144,6 +175,12 @@ namespace ToolProcess
 
         const auto spawned = posix_spawn (&child->id, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
+
+        if (pipeEnds[0] >= 0)
+        {
+            close (pipeEnds[0]);
+            child->feeder = std::thread (feed, *options.standardInput, pipeEnds[1]);
+        }
 
         if (spawned != 0)
         {
@@ -175,6 +212,9 @@ namespace ToolProcess
         {};
 
         wait4 (std::exchange (child->id, 0), &status, 0, &usage);
+
+        if (child->feeder.joinable())
+            child->feeder.join();
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         result.peakResidentKilobytes = usage.ru_maxrss;
         result.standardOutput = child->outputCapture.loadFileAsString();

@@ -29,6 +29,7 @@ namespace ToolProcess
         std::optional<juce::File> home;           // HOME for the tool; the test's own when not set
         std::optional<juce::File> standardInput;  // nothing to read when not set
         std::optional<juce::File> standardOutput; // kept as Result::standardOutput when not set
+        bool standardInputThroughAPipe = false;   // standardInput's bytes fed through a pipe, as by cat
     };
 
     // The tool, started and still running until finish() waits for it.

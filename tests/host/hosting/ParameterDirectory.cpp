@@ -73,8 +73,7 @@ ParameterDirectory::ParameterDirectory (juce::AudioPluginInstance& plugin)
         const auto named = stringIds.find (hostId);
 
         const auto id = named != stringIds.end() ? named->second : displayIdForHostId (hostId);
-        const auto facts = ControlNames::factsFor (id).value_or (ControlNames::Facts { {}, ControlNames::Unit::none });
-        entries.push_back ({ id, hosted->getName (1024), facts, hosted });
+        entries.push_back ({ id, hosted->getName (1024), hosted });
     }
 }
 
@@ -85,23 +84,4 @@ juce::HostedAudioProcessorParameter* ParameterDirectory::find (const juce::Strin
             return entry.parameter;
 
     return nullptr;
-}
-
-const ParameterDirectory::Entry& ParameterDirectory::lookUp (const juce::String& name) const
-{
-    const auto key = name.trim();
-    std::vector<const Entry*> matches;
-
-    for (const auto& entry : entries)
-        if (key.equalsIgnoreCase (entry.id) || key.equalsIgnoreCase (entry.hostName)
-            || (entry.facts.editorLabel.isNotEmpty() && key.equalsIgnoreCase (entry.facts.editorLabel)))
-            matches.push_back (&entry);
-
-    if (matches.empty())
-        throw HostError ("unknown parameter \"" + name + "\" (--list-params shows the IDs, host names and editor labels)");
-
-    if (matches.size() > 1)
-        throw HostError ("\"" + name + "\" names both " + matches[0]->id + " and " + matches[1]->id + "; use the ID");
-
-    return *matches.front();
 }

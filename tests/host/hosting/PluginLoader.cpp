@@ -54,40 +54,4 @@ namespace PluginLoader
         const auto path = bundle.getFullPathName();
         return instantiate (format, uri, path, path + " holds no LV2 plug-in " + uri, sampleRate, blockSize);
     }
-
-    juce::Array<juce::File> standardVst3Folders()
-    {
-        return { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"),
-                 juce::File ("/usr/local/lib/vst3"),
-                 juce::File ("/usr/lib/vst3") };
-    }
-
-    juce::File findInstalled (const juce::String& moduleName)
-    {
-        juce::StringArray searched;
-
-        for (const auto& folder : standardVst3Folders())
-        {
-            const auto module = folder.getChildFile (moduleName);
-
-            if (module.isDirectory())
-                return module;
-
-            searched.add (folder.getFullPathName());
-        }
-
-        throw HostError ("no " + moduleName + " installed in " + searched.joinIntoString (", ")
-                         + "; install it, or name the module with --plugin PATH.vst3");
-    }
-
-    bool useMatchingMainBuses (juce::AudioPluginInstance& plugin, int numChannels)
-    {
-        const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (channelSet);
-        layout.outputBuses.add (channelSet);
-
-        return plugin.setBusesLayout (layout);
-    }
 }

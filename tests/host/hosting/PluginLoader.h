@@ -16,14 +16,4 @@ namespace PluginLoader
     std::unique_ptr<juce::AudioPluginInstance> loadLv2 (const juce::File& bundle, const juce::String& uri,
                                                         double sampleRate, int blockSize);
 
-    // The folders a user's or the system's VST3 modules are installed in, searched in this order.
-    juce::Array<juce::File> standardVst3Folders();
-
-    // The first of those folders' modules of this name. Throws HostError naming the folders
-    // searched when none has it.
-    juce::File findInstalled (const juce::String& moduleName);
-
-    // Asks the plug-in for the same channel set on its main input and output (1 = mono,
-    // 2 = stereo). Returns false when the plug-in refuses that layout.
-    bool useMatchingMainBuses (juce::AudioPluginInstance& plugin, int numChannels);
 }
