@@ -108,11 +108,6 @@ namespace
         return { PresetReading::Verdict::refused, {}, presetName + " is damaged; settings kept", reason };
     }
 
-    const juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorParameter* parameter)
-    {
-        return dynamic_cast<const juce::RangedAudioParameter*> (parameter);
-    }
-
     bool isParameterId (const juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
         return id.isNotEmpty() && state.getParameter (id) != nullptr;
@@ -167,15 +162,16 @@ PresetReading::Result PresetReading::readDocument (const juce::XmlElement* docum
     if (! source.isValid())
         return refusal (presetName, "its settings cannot be read");
 
-    // A fresh tree with every parameter once, in the processor's order; the document's own
-    // properties and whatever it holds besides the parameters travel with it.
+    // A fresh tree with every parameter once, in the order the processor's own state lists
+    // them, so that a restored state is saved as the same document a new instance saves; the
+    // document's own properties and whatever it holds besides the parameters travel with it.
     juce::ValueTree tree (state.state.getType());
     tree.copyPropertiesFrom (source, nullptr);
     Changes changes;
 
-    for (auto* processorParameter : state.processor.getParameters())
+    for (const auto& ownChild : state.state)
     {
-        if (const auto* parameter = rangedParameter (processorParameter))
+        if (const auto* parameter = state.getParameter (ownChild[idProperty].toString()))
         {
             juce::ValueTree child (paramType);
             child.setProperty (idProperty, parameter->paramID, nullptr);
