@@ -1,12 +1,9 @@
 #include "PresetLoader.h"
 
 #include "HostError.h"
-#include "ParameterValues.h"
-#include "state/StateDocument.h"
-#include "state/StrictXmlReader.h"
+#include "state/FactoryPresetList.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,57 +24,14 @@ namespace
                             [&name] (const PresetLoader::Preset& preset) { return preset.name.equalsIgnoreCase (name); });
     }
 
-    // Every document that becomes settings is read by the plug-in's own reader, as the editor
-    // reads a preset file.
-    std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
+    // The reading itself says only that a file it cannot open cannot be read; the system's
+    // reason tells a user what to change.
+    void checkReadable (const juce::File& file)
     {
-        if (! file.existsAsFile())
-            throw HostError ("no preset file at " + file.getFullPathName());
-
         if (const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); descriptor >= 0)
             ::close (descriptor);
         else
             throw HostError ("cannot read " + file.getFullPathName() + ": " + juce::String (std::strerror (errno)));
-
-        auto [document, problem] = StrictXmlReader::readFile (file);
-
-        if (document == nullptr)
-            throw HostError (file.getFullPathName() + " is damaged or not a preset: " + problem);
-
-        return std::move (document);
-    }
-
-    // Values the processor clamps or passes over leave it with other settings than the
-    // preset's; the file's value and the one the processor kept differ then.
-    bool keptAsWritten (double written, double kept)
-    {
-        constexpr double tolerance = 1.0e-3; // loose enough for a value snapped to its step
-        return std::abs (written - kept) <= tolerance * juce::jmax (1.0, std::abs (written));
-    }
-
-    juce::StringArray refusedValues (const juce::XmlElement& preset, juce::AudioProcessorValueTreeState& state)
-    {
-        juce::StringArray refused;
-
-        for (const auto* child : preset.getChildIterator())
-        {
-            if (! child->hasAttribute ("id"))
-                continue;
-
-            const auto id = child->getStringAttribute ("id");
-            const auto text = child->getStringAttribute ("value");
-            const auto written = ParameterValues::parseNumber (text);
-            const auto* parameter = state.getParameter (id);
-
-            if (parameter == nullptr)
-                refused.add (id + "=\"" + text + "\" (no such parameter)");
-            else if (! written.has_value())
-                refused.add (id + "=\"" + text + "\" (not a number)");
-            else if (const auto kept = (double) parameter->convertFrom0to1 (parameter->getValue()); ! keptAsWritten (*written, kept))
-                refused.add (id + "=\"" + text + "\" (the plug-in keeps " + juce::String (kept) + ")");
-        }
-
-        return refused;
     }
 }
 
@@ -139,29 +93,38 @@ PresetLoader::Preset PresetLoader::find (const juce::String& nameOrPath) const
                      + searched.joinIntoString (", ") + " (--list-presets lists them)");
 }
 
-void PresetLoader::apply (const juce::String& nameOrPath)
+juce::String PresetLoader::apply (const juce::String& nameOrPath)
 {
     const auto preset = find (nameOrPath);
 
-    // A program is chosen as a host's preset menu chooses it.
-    if (preset.program >= 0)
-        processor.setCurrentProgram (preset.program);
-    else
-        applyFile (preset.file);
+    if (preset.program < 0)
+        return applyFile (preset.file);
+
+    if (FactoryPresetList::names().contains (preset.name))
+        return applyFactoryPreset (preset.name);
+
+    // Init is no document: a host's preset menu sets every parameter to its default for it.
+    processor.setCurrentProgram (preset.program);
+    return {};
 }
 
-void PresetLoader::applyFile (const juce::File& file)
+juce::String PresetLoader::applyFile (const juce::File& file)
 {
-    const auto document = readDocument (file);
-    const auto expectedTag = StateDocument::rootType.toString();
+    checkReadable (file);
+    return applyReading (PresetReading::readFile (file, processor.apvts), file.getFullPathName(), file.getFileNameWithoutExtension());
+}
 
-    // The processor quietly ignores a foreign document; saying so here is kinder.
-    if (! document->hasTagName (expectedTag) || ! StateDocument::restore (processor.apvts, *document))
-        throw HostError (file.getFullPathName() + " is not a preset of this plug-in (its root is <" + document->getTagName()
-                         + ">, not <" + expectedTag + ">)");
+juce::String PresetLoader::applyFactoryPreset (const juce::String& name)
+{
+    return applyReading (FactoryPresetList::read (name, processor.apvts), programsDescription, name);
+}
 
-    processor.presetLibrary.setCurrentPresetName (file.getFileNameWithoutExtension());
+juce::String PresetLoader::applyReading (const PresetReading::Result& reading, const juce::String& origin, const juce::String& presetName)
+{
+    if (reading.isRefused())
+        throw HostError (reading.message + " (" + origin + ": " + reading.reason + ")");
 
-    if (const auto refused = refusedValues (*document, processor.apvts); ! refused.isEmpty())
-        throw HostError (file.getFullPathName() + " has values the plug-in does not take: " + refused.joinIntoString ("; "));
+    PresetReading::apply (reading, processor.apvts);
+    processor.presetLibrary.setCurrentPresetName (presetName);
+    return reading.message;
 }

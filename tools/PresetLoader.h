@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "state/PresetReading.h"
 
 #include <vector>
 
@@ -34,14 +35,18 @@ public:
     std::vector<Preset> allPresets() const;
 
     // Makes the preset a user means the processor's settings: a path to an existing file, or
-    // the name of a preset in any letter case, with or without ".bw". Throws HostError when
-    // there is no such preset, when it cannot be read, and when the processor does not keep
-    // every value it holds.
-    void apply (const juce::String& nameOrPath);
+    // the name of a preset in any letter case, with or without ".bw". It is read as the editor
+    // reads it, so a file it would load with changes (a value set to the end of its range, a
+    // setting left at its default or ignored) is loaded here with the same changes, and their
+    // account is returned; empty when the preset was taken as written. Throws HostError when
+    // there is no such preset, and, with the editor's message, for one the editor refuses.
+    juce::String apply (const juce::String& nameOrPath);
 
 private:
     Preset find (const juce::String& nameOrPath) const;
-    void applyFile (const juce::File& file);
+    juce::String applyFile (const juce::File& file);
+    juce::String applyFactoryPreset (const juce::String& name);
+    juce::String applyReading (const PresetReading::Result& reading, const juce::String& origin, const juce::String& presetName);
 
     BrackwaterAudioProcessor& processor;
     std::vector<Source> sources;

@@ -115,10 +115,11 @@ namespace
                                           : juce::String ("the time in ms while sync is off; leave out --set sync=off")));
     }
 
-    void applySettings (BrackwaterAudioProcessor& processor, const Controls& controls, const RenderOptions& options)
+    void applySettings (BrackwaterAudioProcessor& processor, const Controls& controls, const RenderOptions& options, const RenderJob::Warn& warn)
     {
         if (options.preset.has_value())
-            PresetLoader (processor).apply (*options.preset);
+            if (const auto changes = PresetLoader (processor).apply (*options.preset); changes.isNotEmpty())
+                warn (changes);
 
         std::optional<DelayTimeSetting> delayTime;
 
@@ -300,7 +301,7 @@ namespace
 
 namespace RenderJob
 {
-    juce::String render (const RenderOptions& options)
+    juce::String render (const RenderOptions& options, const Warn& warn)
     {
         checkNoFileIsAnother (options);
         const auto output = options.outputToStandardOutput ? std::make_unique<Replacement> (Replacement::StandardOutput {})
@@ -332,7 +333,7 @@ namespace RenderJob
             throw HostError ("the plug-in does not accept " + channelName (numChannels) + " audio");
 
         const Controls controls (processor);
-        applySettings (processor, controls, options);
+        applySettings (processor, controls, options, warn);
         Interruption::stopIfAsked();
 
         std::optional<Waveforms> plot;
@@ -385,7 +386,7 @@ namespace RenderJob
                + summary (*output, result.length, numChannels, sampleRate, audio.describeWritten());
     }
 
-    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell)
+    void renderEach (const RenderOptions& options, const std::function<void (const FileOutcome&)>& tell, const Warn& warn)
     {
         const auto extension = AudioFiles::extensionFor (outputFormatFor (options));
         std::vector<RenderOptions> renders;
@@ -409,7 +410,7 @@ namespace RenderJob
         {
             try
             {
-                tell ({ render (single), true });
+                tell ({ render (single, warn), true });
             }
             catch (const HostError& error)
             {

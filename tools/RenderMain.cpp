@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -16,10 +17,25 @@ namespace
         badCommandLine = 2
     };
 
-    int report (const juce::String& message, int code)
+    void tellUser (const juce::String& message)
     {
         std::fprintf (stderr, "brackwater-render: %s\n", message.toRawUTF8());
+    }
+
+    int report (const juce::String& message, int code)
+    {
+        tellUser (message);
         return code;
+    }
+
+    // One account of each thing, however many files it concerns: a preset loaded with changes
+    // is loaded the same way for every input of --out-dir.
+    RenderJob::Warn warnOnce()
+    {
+        return [told = std::make_shared<juce::StringArray>()] (const juce::String& warning) {
+            if (told->addIfNotAlreadyThere (warning))
+                tellUser (warning);
+        };
     }
 
     int reportStopped (const Interruption::Stopped& stopped)
@@ -41,12 +57,14 @@ namespace
 
         try
         {
-            RenderJob::renderEach (options, [&code] (const RenderJob::FileOutcome& outcome) {
-                if (outcome.succeeded)
-                    print (outcome.report + "\n");
-                else
-                    code = (ExitCode) report (outcome.report, failure);
-            });
+            RenderJob::renderEach (
+                options, [&code] (const RenderJob::FileOutcome& outcome) {
+                    if (outcome.succeeded)
+                        print (outcome.report + "\n");
+                    else
+                        code = (ExitCode) report (outcome.report, failure);
+                },
+                warnOnce());
         }
         catch (const Interruption::Stopped& stopped)
         {
@@ -71,9 +89,9 @@ namespace
         else if (options.outputFolder.has_value())
             return renderEach (options);
         else if (options.outputToStandardOutput)
-            std::fprintf (stderr, "%s\n", RenderJob::render (options).toRawUTF8());
+            std::fprintf (stderr, "%s\n", RenderJob::render (options, warnOnce()).toRawUTF8());
         else
-            print (RenderJob::render (options) + "\n");
+            print (RenderJob::render (options, warnOnce()) + "\n");
 
         return success;
     }

@@ -1,4 +1,7 @@
 #include "EditorTestSupport.h"
+#include "ToolProcess.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
 #include <optional>
@@ -8,7 +11,8 @@ using namespace EditorTestSupport;
 
 // One file, one account of it: every part of the product that reads a preset applies the same
 // settings to it, and the parts that can say so say the same thing. Each row of loaders below
-// takes the same table of files; a part that reads files of its own (the renderer) adds a row.
+// takes the same table of files: the editor's, the host's and the renderer's, which runs as a
+// user runs it.
 namespace
 {
     const juce::String presetName { "Under Test" };
@@ -21,15 +25,24 @@ namespace
     constexpr float feedbackInFile = 0.4f;
     constexpr float gritInFile = 0.6f;
 
+    struct Settings
+    {
+        float feedback;
+        float grit;
+    };
+
     struct Outcome
     {
         std::optional<juce::String> message; // none where the part has nowhere to show one
+        std::optional<bool> refused;         // none where the part does not say
     };
 
     struct Loader
     {
         const char* name;
         std::function<Outcome (const juce::String& fileText, BrackwaterAudioProcessor& processor)> load;
+        // Fails the test unless the part now works with these settings.
+        std::function<void (const Settings& expected, BrackwaterAudioProcessor& processor)> expectSettings;
     };
 
     using Edit = std::function<void (juce::XmlElement& document)>;
@@ -41,7 +54,14 @@ namespace
         const char* message;                  // empty: loads without a word
         std::optional<float> feedback;        // none: the parameter's default
         std::optional<float> grit;
+        bool refused = false;
     };
+
+    // Nothing of the file is applied, and the settings before it stay.
+    Case damaged (const char* what, const char* fileText)
+    {
+        return { what, fileText, "Under Test is damaged; settings kept", feedbackBefore, gritBefore, true };
+    }
 
     juce::String completePreset (const Edit& edit)
     {
@@ -97,15 +117,117 @@ namespace
 
         BrackwaterAudioProcessorEditor editor (processor);
         chooseMenuItem (Access::presetMenu (editor), presetName);
-        return { Access::notice (editor) };
+        return { Access::notice (editor), std::nullopt };
     }
 
     // The host: the same document as the state it hands back with a project.
     Outcome restoreAsHostState (const juce::String& fileText, BrackwaterAudioProcessor& processor)
     {
         StateTestSupport::restore (processor, StateTestSupport::blobAround (fileText));
-        return { std::nullopt };
+        return { std::nullopt, std::nullopt };
     }
+
+    void expectProcessorSettings (const Settings& expected, BrackwaterAudioProcessor& processor)
+    {
+        EXPECT_NEAR (StateTestSupport::plainValue (processor, ParameterIds::feedback), expected.feedback, 1.0e-4f);
+        EXPECT_NEAR (StateTestSupport::plainValue (processor, ParameterIds::grit), expected.grit, 1.0e-4f);
+    }
+
+    // The renderer: the file given to --preset, by its path. Its message is the line it prints;
+    // its settings are those of the audio it writes, which must be the very samples of a render
+    // given the expected values on the command line (every other value in the file is the
+    // default). A refusal renders nothing, so it has no settings of its own to keep.
+    class RendererRun
+    {
+    public:
+        Outcome load (const juce::String& fileText)
+        {
+            EXPECT_TRUE (folder().createDirectory());
+            const auto preset = folder().getChildFile (presetName + ".bw");
+            EXPECT_TRUE (preset.replaceWithText (fileText));
+
+            const auto result = render ({ "--preset", preset.getFullPathName() }, presetRender());
+            const auto refused = result.exitCode == failed;
+            EXPECT_TRUE (result.exitCode == 0 || refused) << result.standardError;
+            EXPECT_EQ (presetRender().existsAsFile(), ! refused);
+
+            return { messageOf (result.standardError, refused), refused };
+        }
+
+        void expectSettings (const Settings& expected) const
+        {
+            const auto withValues = folder().getChildFile ("with-values.wav");
+            const auto result = render ({ "--set", ParameterIds::feedback + ("=" + juce::String (expected.feedback)), "--set",
+                                          ParameterIds::grit + ("=" + juce::String (expected.grit)) },
+                                        withValues);
+            ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+            juce::MemoryBlock byPreset, byValues;
+            ASSERT_TRUE (presetRender().loadFileAsData (byPreset));
+            ASSERT_TRUE (withValues.loadFileAsData (byValues));
+            EXPECT_TRUE (byPreset == byValues) << "the preset's render differs from one with feedback " << expected.feedback
+                                               << " and drive " << expected.grit;
+        }
+
+    private:
+        static constexpr int failed = 1;
+        static constexpr const char* prefix = "brackwater-render: ";
+
+        // Inside the home the test made, which goes with it.
+        static juce::File folder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("renders"); }
+
+        static juce::File presetRender() { return folder().getChildFile ("with-preset.wav"); }
+
+        static juce::File input()
+        {
+            const auto file = folder().getChildFile ("in.wav");
+
+            if (! file.existsAsFile())
+            {
+                juce::AudioBuffer<float> impulse (1, 4800);
+                impulse.clear();
+                impulse.setSample (0, 0, 1.0f);
+                writeWav (file, impulse);
+            }
+
+            return file;
+        }
+
+        static void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples)
+        {
+            juce::WavAudioFormat wav;
+            auto stream = file.createOutputStream();
+            ASSERT_NE (stream, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+        }
+
+        static ToolProcess::Result render (juce::StringArray settings, const juce::File& output)
+        {
+            settings.addArray ({ "--tail", "0.5", input().getFullPathName(), output.getFullPathName() });
+            return ToolProcess::runRenderTool (settings);
+        }
+
+        // The one line the renderer prints about the preset, without its name; a refusal adds
+        // where the file stops making sense in brackets, which the editor keeps to itself.
+        static juce::String messageOf (const juce::String& standardError, bool refused)
+        {
+            if (standardError.isEmpty())
+                return {};
+
+            EXPECT_TRUE (standardError.startsWith (prefix)) << standardError;
+            EXPECT_EQ (standardError.indexOfChar ('\n'), standardError.length() - 1) << standardError;
+            const auto line = standardError.fromFirstOccurrenceOf (prefix, false, false).trimEnd();
+
+            if (! refused)
+                return line;
+
+            EXPECT_TRUE (line.endsWithChar (')')) << "no reason in " << line;
+            return line.upToFirstOccurrenceOf (" (", false, false);
+        }
+    };
 }
 
 TEST (PresetReadingPolicy, EveryPartReadsTheSameFileTheSameWay)
@@ -126,16 +248,17 @@ TEST (PresetReadingPolicy, EveryPartReadsTheSameFileTheSameWay)
           allOf ({ setValue (ParameterIds::feedback, "7"), addUnknown ("futureKnob"), removeParameter (ParameterIds::grit) }),
           "Under Test loaded; Feedback 7 set to 0.99; Drive missing, set to its default; unknown setting \"futureKnob\" ignored", 0.99f,
           std::nullopt },
-        { "text that is not XML", "this is not a preset", "Under Test is damaged; settings kept", feedbackBefore, gritBefore },
-        { "XML cut short", "<PARAMETERS><PARAM id=\"feedback\" value=\"0.5\"", "Under Test is damaged; settings kept", feedbackBefore,
-          gritBefore },
-        { "another plug-in's document", "<OTHERPLUGIN><PARAM id=\"feedback\" value=\"0.9\"/></OTHERPLUGIN>",
-          "Under Test is damaged; settings kept", feedbackBefore, gritBefore },
+        damaged ("text that is not XML", "this is not a preset"),
+        damaged ("XML cut short", "<PARAMETERS><PARAM id=\"feedback\" value=\"0.5\""),
+        damaged ("another plug-in's document", "<OTHERPLUGIN><PARAM id=\"feedback\" value=\"0.9\"/></OTHERPLUGIN>"),
     };
 
+    RendererRun renderer;
     const std::vector<Loader> loaders {
-        { "the editor's preset menu", loadInTheEditor },
-        { "a host restoring its state", restoreAsHostState },
+        { "the editor's preset menu", loadInTheEditor, expectProcessorSettings },
+        { "a host restoring its state", restoreAsHostState, expectProcessorSettings },
+        { "brackwater-render --preset", [&renderer] (const juce::String& fileText, BrackwaterAudioProcessor&) { return renderer.load (fileText); },
+          [&renderer] (const Settings& expected, BrackwaterAudioProcessor&) { renderer.expectSettings (expected); } },
     };
 
     for (const auto& loader : loaders)
@@ -155,10 +278,17 @@ TEST (PresetReadingPolicy, EveryPartReadsTheSameFileTheSameWay)
                 EXPECT_EQ (*outcome.message, c.message);
             }
 
-            EXPECT_NEAR (StateTestSupport::plainValue (processor, ParameterIds::feedback),
-                         c.feedback.value_or (StateTestSupport::defaultValue (processor, ParameterIds::feedback)), 1.0e-4f);
-            EXPECT_NEAR (StateTestSupport::plainValue (processor, ParameterIds::grit),
-                         c.grit.value_or (StateTestSupport::defaultValue (processor, ParameterIds::grit)), 1.0e-4f);
+            if (outcome.refused.has_value())
+            {
+                EXPECT_EQ (*outcome.refused, c.refused);
+
+                if (*outcome.refused)
+                    continue;
+            }
+
+            loader.expectSettings ({ c.feedback.value_or (StateTestSupport::defaultValue (processor, ParameterIds::feedback)),
+                                     c.grit.value_or (StateTestSupport::defaultValue (processor, ParameterIds::grit)) },
+                                   processor);
         }
     }
 }

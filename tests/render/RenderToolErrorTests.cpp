@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "folder_as_output", { "{in}", "{folder}" }, renderFailed, "it is a folder" },
         ErrorCase { "plot_neither_png_nor_jpeg", { "--plot", "{folder}/plot.gif", "{in}", "{out}" }, renderFailed, "\".gif\" is not one this tool draws (.png, .jpg, .jpeg)" },
         ErrorCase { "missing_preset", { "--preset", "{folder}/missing.bw", "{in}", "{out}" }, renderFailed, "no preset file" },
-        ErrorCase { "preset_not_xml", { "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "is damaged or not a preset: expected a quoted attribute value at byte 22" },
+        ErrorCase { "preset_not_xml", { "--preset", "{folder}/not-xml.bw", "{in}", "{out}" }, renderFailed, "not-xml.bw: expected a quoted attribute value at byte 22)" },
         ErrorCase { "preset_that_hung_the_xml_reader", { "--preset", "{folder}/hang.bw", "{in}", "{out}" }, renderFailed, "a processing instruction inside an element" },
         ErrorCase { "foreign_preset", { "--preset", "{folder}/foreign.bw", "{in}", "{out}" }, renderFailed, "not a preset of this plug-in" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });
@@ -135,9 +135,9 @@ TEST_F (RenderToolTest, AFailedRenderLeavesAnEarlierOutputAsItWas)
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an earlier render"));
     ASSERT_TRUE (file ("plot.png").replaceWithText ("an earlier plot"));
-    ASSERT_TRUE (file ("too-much-feedback.bw").replaceWithText (presetDocument ({ "feedback=1.5" })));
+    ASSERT_TRUE (file ("damaged.bw").replaceWithText ("<PARAMETERS><PARAM id="));
 
-    const auto result = run ({ "--preset", file ("too-much-feedback.bw").getFullPathName(), "--plot", file ("plot.png").getFullPathName(),
+    const auto result = run ({ "--preset", file ("damaged.bw").getFullPathName(), "--plot", file ("plot.png").getFullPathName(),
                                input.getFullPathName(), file ("out.wav").getFullPathName() });
 
     EXPECT_EQ (result.exitCode, renderFailed);

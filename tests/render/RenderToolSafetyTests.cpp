@@ -2,6 +2,7 @@
 // take a damaged input or a half-accepted preset as good, or leave anything behind when it
 // fails. Every case runs in the test's folder, with paths as a user types them.
 #include "AudioChecks.h"
+#include "FolderListing.h"
 #include "RenderToolFixture.h"
 #include "WavFixtures.h"
 
@@ -90,15 +91,8 @@ protected:
 
     void writeRefusedPresets() const
     {
-        const auto write = [this] (const char* name, const juce::StringArray& values) {
-            ASSERT_TRUE (file (name).replaceWithText (presetDocument (values)));
-        };
-
-        write ("too-much-feedback.bw", { "delayTime=300", "feedback=1.5" });
-        write ("word-for-a-number.bw", { "delayTime=loud", "feedback=0.5" });
-        write ("unknown-control.bw", { "volume=3", "feedback=0.5" });
-        write ("endless.bw", { "grit=inf" });
-        write ("two-refused.bw", { "feedback=2", "cutoff=5", "grit=0.5" });
+        ASSERT_TRUE (file ("damaged.bw").replaceWithText (presetDocument ({ "feedback=0.5" }).dropLastCharacters (20)));
+        ASSERT_TRUE (file ("foreign.bw").replaceWithText ("<OTHERPLUGIN><PARAM id=\"feedback\" value=\"0.9\"/></OTHERPLUGIN>"));
     }
 
     ToolProcess::Result runInFolder (const juce::StringArray& arguments, const char* pipedIn = nullptr) const
@@ -166,13 +160,10 @@ INSTANTIATE_TEST_SUITE_P (
     nameOf);
 
 INSTANTIATE_TEST_SUITE_P (
-    PresetsNotTakenWhole, RenderRefusal,
+    PresetsRefused, RenderRefusal,
     ::testing::Values (
-        RefusalCase { "value_above_its_range", { "--preset", "too-much-feedback.bw", "in.wav", "out.wav" }, { "does not take", "feedback=\"1.5\"" } },
-        RefusalCase { "word_for_a_number", { "--preset", "word-for-a-number.bw", "in.wav", "out.wav" }, { "delayTime=\"loud\" (not a number)" } },
-        RefusalCase { "unknown_control", { "--preset", "unknown-control.bw", "in.wav", "out.wav" }, { "volume=\"3\" (no such parameter)" } },
-        RefusalCase { "infinite_value", { "--preset", "endless.bw", "in.wav", "out.wav" }, { "grit=\"inf\"" } },
-        RefusalCase { "every_refused_value_named", { "--preset", "two-refused.bw", "in.wav", "out.wav" }, { "feedback=\"2\"", "cutoff=\"5\"" } }),
+        RefusalCase { "damaged_preset", { "--preset", "damaged.bw", "in.wav", "out.wav" }, { "damaged is damaged; settings kept (", "damaged.bw: " } },
+        RefusalCase { "another_plug_ins_document", { "--preset", "foreign.bw", "in.wav", "out.wav" }, { "foreign is damaged; settings kept (", "its root is <OTHERPLUGIN>, not <PARAMETERS>" } }),
     nameOf);
 
 INSTANTIATE_TEST_SUITE_P (
@@ -188,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "float_flac_to_standard_output", { "--bits", "32", "--format", "flac", "in.wav", "-" }, { "FLAC files are written with 16, 24 bits" }, badCommandLine }),
     nameOf);
 
-TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedAndNamed)
+// Each is refused with its file named, or loaded with an account of what was changed in it;
+// never a crash, a hang or a silent render.
+TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedOrLoadedWithAnAccount)
 {
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.1);
     const auto regressions = juce::File (BRACKWATER_FUZZ_REGRESSIONS).getChildFile ("preset_file");
@@ -198,10 +191,36 @@ TEST_F (RenderToolTest, EveryPresetTheFuzzersKeptIsRefusedAndNamed)
     for (const auto& preset : kept)
     {
         SCOPED_TRACE (preset.getFileName());
+        ASSERT_TRUE (! file ("out.wav").exists() || file ("out.wav").deleteFile());
         const auto result = run ({ "--preset", preset.getFullPathName(), input.getFullPathName(), file ("out.wav").getFullPathName() });
 
-        EXPECT_EQ (result.exitCode, 1);
-        EXPECT_TRUE (result.standardError.contains (preset.getFullPathName())) << result.standardError;
-        EXPECT_FALSE (file ("out.wav").exists());
+        if (result.exitCode == 0)
+        {
+            EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: " + preset.getFileNameWithoutExtension() + " loaded; "))
+                << result.standardError;
+            EXPECT_TRUE (file ("out.wav").existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.standardError.contains (preset.getFullPathName())) << result.standardError;
+            EXPECT_FALSE (file ("out.wav").exists());
+        }
     }
+}
+
+TEST_F (RenderToolTest, APresetLoadedWithChangesIsToldOnceForEveryFileOfOutDir)
+{
+    writeImpulse ("a.wav", 1, 48000.0, 0.1);
+    writeImpulse ("b.wav", 1, 48000.0, 0.1);
+    ASSERT_TRUE (file ("rendered").createDirectory());
+    ASSERT_TRUE (file ("hot.bw").replaceWithText (presetDocument ({ "feedback=1.5" })));
+
+    const auto result = run ({ "--preset", file ("hot.bw").getFullPathName(), "--tail", "0", file ("a.wav").getFullPathName(),
+                               file ("b.wav").getFullPathName(), "--out-dir", file ("rendered").getFullPathName() });
+
+    EXPECT_EQ (result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE (result.standardError.startsWith ("brackwater-render: hot loaded; Feedback 1.5 set to 0.99")) << result.standardError;
+    EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
+    EXPECT_EQ (FolderListing::fileNamesIn (file ("rendered")), juce::StringArray ({ "a.wav", "b.wav" }));
 }
