@@ -12,6 +12,14 @@ build_packages=(
     libsndfile1-dev            # brackwater-render reads and writes its audio files through libsndfile
     libjack-jackd2-dev         # JACK's headers for the standalone program's JACK support; the program
                                # loads libjack when it runs, so it never depends on the package
+    libsimde-dev               # SIMDe: the engine's vector code on any processor (headers only)
+)
+
+# The engine and its unit tests built for arm64 and run under emulation (scripts/check-arm64.sh).
+arm64_packages=(
+    g++-aarch64-linux-gnu  # Debian's cross compiler, with the arm64 C and C++ libraries
+    qemu-user              # qemu-aarch64: runs the arm64 test program on this machine
+    googletest             # GoogleTest's sources, built with the cross compiler
 )
 
 # The main job: a generated phrase to render, and a font for the picture's labels.
@@ -37,7 +45,7 @@ package_packages=(
 
 # Everything the test suite runs.
 test_packages=(
-    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}"
+    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${arm64_packages[@]}"
     lv2-dev sordi       # lv2_validate and its sord_validate: the LV2 description against the
                         # LV2 vocabularies
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
