@@ -1,5 +1,8 @@
 #include "dsp/FastMath.h"
-#include "dsp/SignalStages.h"
+#include "dsp/GritCurve.h"
+#include "dsp/LoopFilters.h"
+#include "dsp/MixAndLimit.h"
+#include "dsp/ShaperCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +98,7 @@ namespace
 
         for (const double rate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
         {
-            const float highest = SignalStages::maximumLoopCutoff ((float) rate);
+            const float highest = LoopFilters::maximumCutoff ((float) rate);
 
             for (float cutoff = 20.0f; cutoff < highest; cutoff *= 1.0003f)
                 points.push_back (pi * (double) cutoff / rate);
@@ -341,7 +344,7 @@ namespace
             for (const float magnitude : everyMagnitude())
                 for (const float h : { magnitude, -magnitude })
                     for (const float before : { h * loopGain, 0.0f, -h * loopGain })
-                        ASSERT_LT (std::abs (SignalStages::limitShapedFeedback (SignalStages::tanhAveraged (h * loopGain, before))), 0.98f)
+                        ASSERT_LT (std::abs (ShaperCurve::limitShapedFeedback (ShaperCurve::tanhAveraged (h * loopGain, before))), 0.98f)
                             << h << " at gain " << loopGain << " after " << before;
     }
 
@@ -349,19 +352,19 @@ namespace
     {
         for (const float magnitude : everyMagnitude())
             for (const float o : { magnitude, -magnitude })
-                ASSERT_LT (std::abs (SignalStages::softLimit (o)), 1.0f) << o;
+                ASSERT_LT (std::abs (MixAndLimit::softLimit (o)), 1.0f) << o;
     }
 
     // Grit at full drive (6.5) meets every float the delay line can hold, and the infinities
     // that drive overflows to: the curve stays between -1 and 1.
     TEST (FastMathInThePath, GritCurveStaysBoundedForEveryInput)
     {
-        const auto drive = SignalStages::gritShape (1.0f).drive;
+        const auto drive = GritCurve::shape (1.0f).drive;
 
         for (const float magnitude : everyMagnitude())
             for (const float y : { magnitude, -magnitude })
             {
-                const float curve = SignalStages::gritCurve (drive * y);
+                const float curve = GritCurve::curve (drive * y);
                 ASSERT_TRUE (std::isfinite (curve)) << y;
                 ASSERT_LE (std::abs (curve), 1.0f) << y;
             }

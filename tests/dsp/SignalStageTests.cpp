@@ -1,4 +1,12 @@
-#include "dsp/SignalStages.h"
+#include "dsp/DelayLine.h"
+#include "dsp/Ducking.h"
+#include "dsp/FeedbackDamping.h"
+#include "dsp/GritCurve.h"
+#include "dsp/LoopFilters.h"
+#include "dsp/MixAndLimit.h"
+#include "dsp/Phase.h"
+#include "dsp/ShaperCurve.h"
+#include "dsp/WowAndDrift.h"
 #include "StageTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,17 +21,15 @@
 #include <utility>
 #include <vector>
 
-namespace ss = SignalStages;
-
 //==============================================================================
 TEST (SignalStageGrit, FullAmountDrivesBlendsAndTrims)
 {
-    const auto shape = ss::gritShape (1.0f);
+    const auto shape = GritCurve::shape (1.0f);
     EXPECT_FLOAT_EQ (shape.drive, 6.5f);
     EXPECT_FLOAT_EQ (shape.blend, 0.82f);
     EXPECT_FLOAT_EQ (shape.makeUp, 0.88f);
 
-    const auto none = ss::gritShape (0.0f);
+    const auto none = GritCurve::shape (0.0f);
     EXPECT_FLOAT_EQ (none.drive, 1.0f);
     EXPECT_FLOAT_EQ (none.blend, 0.45f);
     EXPECT_FLOAT_EQ (none.makeUp, 1.0f);
@@ -31,17 +37,17 @@ TEST (SignalStageGrit, FullAmountDrivesBlendsAndTrims)
 
 TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
 {
-    EXPECT_NEAR (ss::gritCurve (-1.0f), -0.5f, 1.0e-6f);
-    EXPECT_NEAR (ss::gritCurve (1.0f), 0.761594f, 1.0e-6f);
+    EXPECT_NEAR (GritCurve::curve (-1.0f), -0.5f, 1.0e-6f);
+    EXPECT_NEAR (GritCurve::curve (1.0f), 0.761594f, 1.0e-6f);
 
     // The negative half starts with slope 2/pi, the positive half with slope 1.
-    EXPECT_NEAR (ss::gritCurve (-1.0e-4f) / -1.0e-4f, 0.63662f, 1.0e-4f);
-    EXPECT_NEAR (ss::gritCurve (1.0e-4f) / 1.0e-4f, 1.0f, 1.0e-4f);
+    EXPECT_NEAR (GritCurve::curve (-1.0e-4f) / -1.0e-4f, 0.63662f, 1.0e-4f);
+    EXPECT_NEAR (GritCurve::curve (1.0e-4f) / 1.0e-4f, 1.0f, 1.0e-4f);
 
     for (const float t : { 1.0e3f, 1.0e30f, std::numeric_limits<float>::max() })
     {
-        EXPECT_LE (ss::gritCurve (t), 1.0f);
-        EXPECT_GE (ss::gritCurve (-t), -1.0f);
+        EXPECT_LE (GritCurve::curve (t), 1.0f);
+        EXPECT_GE (GritCurve::curve (-t), -1.0f);
     }
 }
 
@@ -63,8 +69,8 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
     } curves[] {
         { "grit", [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / pi; },
           [&] (double t) { return t >= 0.0 ? logCosh (t) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / pi; },
-          ss::gritCurveAveraged<Lanes::Float4> },
-        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ss::tanhAveraged<Lanes::Float4> },
+          GritCurve::averaged<Lanes::Float4> },
+        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ShaperCurve::tanhAveraged<Lanes::Float4> },
     };
 
     std::vector<std::pair<double, std::vector<double>>> pairs;
@@ -107,14 +113,14 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
 // gives it exactly what the curve averaged four lanes at a time gives.
 TEST (SignalStageGrit, EachStepTakesOneWayThatGivesItsAverageExactly)
 {
-    std::array<int, ss::gritStepWays> taken {};
+    std::array<int, GritCurve::stepWays> taken {};
     juce::Random random (7);
 
     for (int i = 0; i < 20000; ++i)
     {
         const float scale = i % 4 == 0 ? 0.3f : 16.0f;
         const float a = (random.nextFloat() * 2.0f - 1.0f) * scale, b = (random.nextFloat() * 2.0f - 1.0f) * scale;
-        const auto ways = ss::gritStepWaysOf (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (b));
+        const auto ways = GritCurve::stepWaysOf (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (b));
         int waysTaken = 0;
 
         for (size_t way = 0; way < ways.size(); ++way)
@@ -125,7 +131,7 @@ TEST (SignalStageGrit, EachStepTakesOneWayThatGivesItsAverageExactly)
             ++waysTaken;
             ++taken[way];
             const auto av = Lanes::splat<Lanes::Float4> (a), bv = Lanes::splat<Lanes::Float4> (b);
-            ASSERT_EQ (ss::gritAverageTaking ((ss::GritStep) way, av, bv, av - bv)[0], ss::gritCurveAveraged (av, bv)[0]) << a << " " << b;
+            ASSERT_EQ (GritCurve::averageTaking ((GritCurve::Step) way, av, bv, av - bv)[0], GritCurve::averaged (av, bv)[0]) << a << " " << b;
         }
 
         ASSERT_EQ (waysTaken, 1) << a << " " << b;
@@ -165,9 +171,9 @@ TEST (SignalStageGrit, IsTransparentUpToATenthOfAPercent)
 //==============================================================================
 TEST (SignalStageCutoff, DelayFactorRunsFromOneToThirtyFivePercent)
 {
-    EXPECT_FLOAT_EQ (ss::delayFactor (0.1f), 1.0f);
-    EXPECT_NEAR (ss::delayFactor (8000.0f), 0.35f, 1.0e-6f);
-    EXPECT_NEAR (ss::delayFactor (4000.05f), 0.675f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (LoopFilters::delayFactor (0.1f), 1.0f);
+    EXPECT_NEAR (LoopFilters::delayFactor (8000.0f), 0.35f, 1.0e-6f);
+    EXPECT_NEAR (LoopFilters::delayFactor (4000.05f), 0.675f, 1.0e-6f);
 }
 
 TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
@@ -186,18 +192,18 @@ TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::lowpassCutoff (c.delayMs, c.cutoff, c.grit, c.envelope), c.expected, c.expected * 1.0e-5f) << c.what;
+        EXPECT_NEAR (LoopFilters::lowPassCutoff (c.delayMs, c.cutoff, c.grit, c.envelope), c.expected, c.expected * 1.0e-5f) << c.what;
 }
 
 TEST (SignalStageCutoff, StaysBelowHalfTheSampleRateWhereTheFullBandWouldNot)
 {
-    EXPECT_EQ (ss::maximumLoopCutoff (44100.0f), 20000.0f);
-    EXPECT_EQ (ss::maximumLoopCutoff (192000.0f), 20000.0f);
+    EXPECT_EQ (LoopFilters::maximumCutoff (44100.0f), 20000.0f);
+    EXPECT_EQ (LoopFilters::maximumCutoff (192000.0f), 20000.0f);
 
     for (const float sampleRate : { 22050.0f, 32000.0f, 40000.0f, 44000.0f })
     {
-        EXPECT_LT (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.5f);
-        EXPECT_GE (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.4f) << "the filter should still reach high";
+        EXPECT_LT (LoopFilters::maximumCutoff (sampleRate), sampleRate * 0.5f);
+        EXPECT_GE (LoopFilters::maximumCutoff (sampleRate), sampleRate * 0.4f) << "the filter should still reach high";
     }
 }
 
@@ -215,16 +221,16 @@ TEST (SignalStageDamping, CoefficientFollowsTheCornerAndIsClamped)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::dampingCoefficient (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
+        EXPECT_NEAR (FeedbackDamping::coefficientFor (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
             << c.dampingHz << " Hz at " << c.sampleRate;
 }
 
 //==============================================================================
 TEST (SignalStageOutput, MixDucksOnlyTheWetPart)
 {
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.0f, 0.1f), 0.4f);
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 1.0f, 0.5f), 0.4f);
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.25f, 0.5f), 0.1f + 0.3f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 0.0f, 0.1f), 0.4f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 1.0f, 0.5f), 0.4f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 0.25f, 0.5f), 0.1f + 0.3f);
 }
 
 TEST (SignalStageOutput, LimiterBendsAboveTheKneeAndKeepsTheSign)
@@ -233,27 +239,27 @@ TEST (SignalStageOutput, LimiterBendsAboveTheKneeAndKeepsTheSign)
 
     for (const auto& [input, expected] : cases)
     {
-        EXPECT_NEAR (ss::softLimit (input), expected, 1.0e-6f) << input;
-        EXPECT_NEAR (ss::softLimit (-input), -expected, 1.0e-6f) << -input;
+        EXPECT_NEAR (MixAndLimit::softLimit (input), expected, 1.0e-6f) << input;
+        EXPECT_NEAR (MixAndLimit::softLimit (-input), -expected, 1.0e-6f) << -input;
     }
 
     for (const float untouched : { 0.0f, 0.5f, -0.91f, 0.92f, -0.92f })
-        EXPECT_EQ (ss::softLimit (untouched), untouched);
+        EXPECT_EQ (MixAndLimit::softLimit (untouched), untouched);
 }
 
 TEST (SignalStageOutput, LimiterIsContinuousAtTheKneeWithSlopeOfAQuarter)
 {
     const float justAbove = std::nextafter (0.92f, 1.0f);
-    EXPECT_NEAR (ss::softLimit (justAbove), 0.92f, 1.0e-6f);
-    EXPECT_NEAR ((ss::softLimit (0.921f) - 0.92f) / 0.001f, 0.24f, 1.0e-3f);
+    EXPECT_NEAR (MixAndLimit::softLimit (justAbove), 0.92f, 1.0e-6f);
+    EXPECT_NEAR ((MixAndLimit::softLimit (0.921f) - 0.92f) / 0.001f, 0.24f, 1.0e-3f);
 }
 
 TEST (SignalStageOutput, LimiterNeverReachesFullScale)
 {
     for (const float o : { 1.0f, 3.3f, 3.5f, 10.0f, 1.0e30f, std::numeric_limits<float>::infinity() })
     {
-        EXPECT_LT (ss::softLimit (o), 1.0f) << o;
-        EXPECT_GT (ss::softLimit (-o), -1.0f) << -o;
+        EXPECT_LT (MixAndLimit::softLimit (o), 1.0f) << o;
+        EXPECT_GT (MixAndLimit::softLimit (-o), -1.0f) << -o;
     }
 }
 
@@ -273,7 +279,7 @@ TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
 
     for (const auto& c : cases)
     {
-        const float gain = ss::duckingGain (minusTenDecibels, c.depth);
+        const float gain = Ducking::curveGain (minusTenDecibels, c.depth);
         EXPECT_NEAR (gain, c.expectedGain, 1.0e-5f) << c.depth;
         EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), c.expectedDecibels, 1.0e-3f) << c.depth;
     }
@@ -282,10 +288,10 @@ TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
 TEST (SignalStageDucking, NothingAtOrBelowTheThresholdAndNothingAtDepthZero)
 {
     for (const float envelope : { 0.0f, 1.0e-6f, 0.01f, 0.0316f })
-        EXPECT_EQ (ss::duckingGain (envelope, 1.0f), 1.0f) << envelope;
+        EXPECT_EQ (Ducking::curveGain (envelope, 1.0f), 1.0f) << envelope;
 
     for (const float envelope : { 0.05f, 0.5f, 1.0f, 4.0f })
-        EXPECT_NEAR (ss::duckingGain (envelope, 0.0f), 1.0f, 1.0e-6f) << envelope;
+        EXPECT_NEAR (Ducking::curveGain (envelope, 0.0f), 1.0f, 1.0e-6f) << envelope;
 }
 
 //==============================================================================
@@ -299,12 +305,12 @@ TEST (SignalStageDrift, RandomWalkStaysInsideTheUnitInterval)
         float drift = 0.0f;
 
         for (int step = 0; step < 100000; ++step)
-            drift = ss::nextDrift (drift, random);
+            drift = WowAndDrift::nextDrift (drift, random);
 
         EXPECT_LT (std::abs (drift), 1.0f);
         EXPECT_GT (std::abs (drift), 0.99f) << "should settle at its bound of 0.999";
-        EXPECT_LE (std::abs (ss::driftDisplacement (drift, 1.0f)), 2.5f);
-        EXPECT_EQ (ss::driftDisplacement (drift, 0.0f), 0.0f);
+        EXPECT_LE (std::abs (WowAndDrift::driftDisplacement (drift, 1.0f)), 2.5f);
+        EXPECT_EQ (WowAndDrift::driftDisplacement (drift, 0.0f), 0.0f);
     }
 }
 
@@ -324,19 +330,19 @@ TEST (SignalStageWow, DepthIsTheSmallestOfItsThreeLimits)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.25f, c.tapDistance, c.depthLimit), c.expected, c.expected * 1.0e-5f)
+        EXPECT_NEAR (WowAndDrift::wowDisplacement (0.25f, 0.25f, c.tapDistance, c.depthLimit), c.expected, c.expected * 1.0e-5f)
             << c.tapDistance << ", " << c.depthLimit;
 
     // The sway at its trough leaves 30 % of the depth.
-    EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.75f, 48000.0f, 150.0f), 45.0f, 1.0e-3f);
-    EXPECT_NEAR (ss::wowDisplacement (0.0f, 0.25f, 48000.0f, 150.0f), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (WowAndDrift::wowDisplacement (0.25f, 0.75f, 48000.0f, 150.0f), 45.0f, 1.0e-3f);
+    EXPECT_NEAR (WowAndDrift::wowDisplacement (0.0f, 0.25f, 48000.0f, 150.0f), 0.0f, 1.0e-4f);
 }
 
 TEST (SignalStageWow, PhaseWrapsBelowOne)
 {
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.25f, 0.5f), 0.75f);
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.75f, 0.25f), 0.0f);
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.9f, 0.2f), 0.9f + 0.2f - 1.0f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.25f, 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.75f, 0.25f), 0.0f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.9f, 0.2f), 0.9f + 0.2f - 1.0f);
 }
 
 //==============================================================================
@@ -355,15 +361,15 @@ TEST (SignalStageDelayLine, ReadPositionIsWrappedIntoTheLine)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (ss::wrapPosition (c.position, 10), c.expected) << c.position;
+        EXPECT_FLOAT_EQ (LineReading::wrapPosition (c.position, 10), c.expected) << c.position;
 }
 
 TEST (SignalStageDelayLine, InterpolatesBetweenNeighboursAndAcrossTheEnd)
 {
     const float line[] { 0.0f, 1.0f, 3.0f, -1.0f };
 
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.0f), 1.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.5f), 2.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 2.25f), 2.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 3.5f), -0.5f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 1.5f), 2.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 2.25f), 2.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 3.5f), -0.5f);
 }
