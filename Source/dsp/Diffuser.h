@@ -136,8 +136,12 @@ public:
     {
         for (size_t c = 0; c < (size_t) run.channels; ++c)
             for (int i = 0; i < run.frames; ++i)
-                run.out[c][i] = run.diffusing[i] ? chains[c].process (run.in[c][i], run.gains[i], run.sweeps[c][i]) : run.in[c][i];
+                run.out[c][i] = run.diffusing[i] ? processSample (c, run.in[c][i], run.gains[i], run.sweeps[c][i]) : run.in[c][i];
     }
+
+    // One channel's sample of a diffusing frame, for the engine's frame loop, where the tone
+    // envelope follows the diffused loop frame by frame.
+    float processSample (size_t channel, float x, float gain, const Sweep& sweep) noexcept { return chains[channel].process (x, gain, sweep); }
 
 private:
     friend struct EngineTestAccess;

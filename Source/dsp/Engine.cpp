@@ -271,7 +271,7 @@ PerChannel<const float> Engine::constRowsOf (const Row& rows, int frame) const n
 
 // One run of the loop, in the order the signal meets the stages. Each stage takes the whole
 // run before the next, but for the loop filters, the diffuser and the tone envelope: the
-// envelope follows the diffused loop, and retunes the filters from it, frame by frame.
+// envelope follows the diffused loop, and retunes the filters from it, sample by sample.
 void Engine::runLoop (const BlockChannels& channels) noexcept
 {
     const int count = channels.count, frames = run.length;
@@ -290,19 +290,23 @@ void Engine::runLoop (const BlockChannels& channels) noexcept
         std::copy (&run.output[channel][first], &run.output[channel][first] + frames, channels.io[channel] + run.blockStart);
 }
 
-// The loop's low-pass and high-pass, then the diffuser, a frame at a time; the tone envelope
+// The loop's low-pass and high-pass, then the diffuser, a sample at a time; the tone envelope
 // follows the input and the diffused loop, and moves the low-pass.
 void Engine::filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept
 {
-    const int count = channels.count;
-
     for (int i = run.first; i < run.first + run.length; ++i)
     {
         const auto n = (size_t) i;
-        const PerChannel<float> lowPassed { &run.lowPassed[0][n], &run.lowPassed[1][n] }, highPassed { &run.highPassed[0][n], &run.highPassed[1][n] };
-        loopFilters.process ({ constRowsOf (run.gritted, i), lowPassed, highPassed, count, 1 });
-        diffuser.process ({ constRowsOf (run.highPassed, i), { &run.loop[0][n], &run.loop[1][n] }, &control.diffusing[n], &control.diffuserGain[n], { &control.sweeps[0][n], &control.sweeps[1][n] }, count, 1 });
-        followTone (count, i);
+
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+        {
+            const auto filtered = loopFilters.processSample (channel, run.gritted[channel][n]);
+            run.lowPassed[channel][n] = filtered.lowPassed;
+            run.loop[channel][n] = control.diffusing[n] ? diffuser.processSample (channel, filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
+                                                        : filtered.highPassed;
+        }
+
+        followTone (channels.count, i);
     }
 }
 

@@ -100,7 +100,7 @@ private:
     struct Run
     {
         int first = 0, length = 0, blockStart = 0;
-        PerChannelRows tap {}, gritted {}, lowPassed {}, highPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
+        PerChannelRows tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
     };
 
     void resetSmoothers (const EngineSettings& settings) noexcept;

@@ -65,11 +65,24 @@ public:
         for (int i = 0; i < run.frames; ++i)
             for (size_t c = 0; c < (size_t) run.channels; ++c)
             {
-                auto& state = states[c];
-                const float lowPassed = lowPass.lowPass (state.lowPass, run.in[c][i]);
-                run.lowPassed[c][i] = lowPassed;
-                run.highPassed[c][i] = highPass.highPass (state.highPass, lowPassed);
+                const auto filtered = processSample (c, run.in[c][i]);
+                run.lowPassed[c][i] = filtered.lowPassed;
+                run.highPassed[c][i] = filtered.highPassed;
             }
+    }
+
+    // One channel's sample, for the engine's frame loop, where the tone envelope retunes the
+    // filters from the frame before and a run cannot go ahead of it.
+    struct Outputs
+    {
+        float lowPassed, highPassed;
+    };
+
+    Outputs processSample (size_t channel, float x) noexcept
+    {
+        auto& state = states[channel];
+        const float lowPassed = lowPass.lowPass (state.lowPass, x);
+        return { lowPassed, highPass.highPass (state.highPass, lowPassed) };
     }
 
     //==============================================================================
