@@ -187,7 +187,7 @@ namespace TwiceTheRate
 {
     inline constexpr int factor = 2;
 
-    // 31 taps; at 44.1 kHz each pass loses 0.2 dB at 18 kHz and 1.6 dB at 20 kHz.
+    // 31 taps; the developers' guide gives what each pass loses at the top of the band.
     inline constexpr int halfBandPairs = 8;
     inline constexpr std::array<double, halfBandPairs> halfBandTaps = HalfBand::design<halfBandPairs> (6.0);
     inline constexpr auto halfBand = HalfBand::impulseResponse<halfBandPairs> (halfBandTaps);

@@ -8,7 +8,7 @@
 // The wet signal's high-pass. Grit's curve is asymmetric, so the repeats carry an offset that
 // follows their level; the loop's high-pass takes it out of what goes round again, but what is
 // heard is taken before that. A second-order Butterworth a few hertz up keeps it out of the
-// output and leaves 50 Hz within 0.001 dB. The dry signal never passes it.
+// output and leaves the bass all but untouched. The dry signal never passes it.
 class WetHighPass
 {
 public:

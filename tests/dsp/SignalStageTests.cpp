@@ -54,10 +54,12 @@ TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
 // Each curve averaged between consecutive samples against the same average in double precision,
 // from its antiderivative: pairs of every sign and spacing, from a step too small to divide by up
 // to the full swing, at magnitudes from tiny to far beyond the curve's knee; and lanes of every
-// kind at once (on either side, across zero, a pair too close to divide), each as it is alone.
+// kind at once (on either side, across zero, a pair too close to divide), each as it is alone;
+// one float gives every pair the bits the lanes give it.
 TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
 {
     using Average = Lanes::Float4 (*) (Lanes::Float4, Lanes::Float4);
+    using AverageOfOne = float (*) (float, float);
     constexpr double pi = 3.141592653589793;
     const auto logCosh = [] (double t) { return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0); };
 
@@ -66,11 +68,12 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
         const char* name;
         std::function<double (double)> curve, antiderivative;
         Average averaged;
+        AverageOfOne averagedOne;
     } curves[] {
         { "grit", [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / pi; },
           [&] (double t) { return t >= 0.0 ? logCosh (t) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / pi; },
-          GritCurve::averaged<Lanes::Float4> },
-        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ShaperCurve::tanhAveraged<Lanes::Float4> },
+          GritCurve::averaged<Lanes::Float4>, GritCurve::averaged<float> },
+        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ShaperCurve::tanhAveraged<Lanes::Float4>, ShaperCurve::tanhAveraged<float> },
     };
 
     std::vector<std::pair<double, std::vector<double>>> pairs;
@@ -93,9 +96,10 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
                     const auto a = (float) (b + sign * step), bFloat = (float) b;
                     const double exact = (double) a == (double) bFloat ? c.curve ((double) a)
                                                                        : (c.antiderivative ((double) a) - c.antiderivative ((double) bFloat)) / ((double) a - (double) bFloat);
-                    const double got = c.averaged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
+                    const float got = c.averaged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
                     worst = std::max (worst, std::abs (got - exact));
                     ASSERT_NEAR (got, exact, 1.0e-6) << c.name << " between " << a << " and " << bFloat;
+                    ASSERT_EQ (Lanes::bitsOf (c.averagedOne (a, bFloat)), Lanes::bitsOf (got)) << c.name << " of one float between " << a << " and " << bFloat;
                 }
 
         std::printf ("[ curves   ] %s: averaged curve within %.3g of the exact average\n", c.name, worst);
