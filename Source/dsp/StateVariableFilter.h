@@ -97,8 +97,6 @@ public:
     // count frames of one channel's input into output, the state carried on.
     void process (StateVariableFilter::State& state, const float* input, float* output, int count) const noexcept;
 
-    float processSample (StateVariableFilter::State& state, float input) const noexcept { return filter.highPass (state, input); }
-
 private:
     using Weights = std::array<Lanes::Float4, 2 + Lanes::width>;
 
