@@ -49,9 +49,57 @@ public:
     void process (const Run& run) noexcept
     {
         for (int i = 0; i < run.frames; ++i)
-            run.envelopes[i] = follow (run.inputPeaks[i], run.releaseSeconds[i]);
+            run.envelopes[i] = followSample (run.inputPeaks[i], run.releaseSeconds[i]);
 
-        curveGains (run.envelopes, run.depths, run.gains, run.frames);
+        curveGains (run);
+    }
+
+    // The process in its two halves, for the engine's control loop, which follows the envelope
+    // frame by frame beside the other stages' recurrences so that the processor overlaps them:
+    // the envelope one frame on, and then the curve's gains for the run's envelopes.
+    float followSample (float inputPeak, float releaseSeconds) noexcept
+    {
+        if (inputPeak > envelope)
+        {
+            envelope = attack * envelope + (1.0f - attack) * inputPeak;
+            holdCounter = holdLength;
+        }
+        else if (holdCounter > 0)
+        {
+            --holdCounter;
+        }
+        else
+        {
+            const float release = releaseMemo (releaseCoefficient, releaseSeconds, sampleRate);
+            envelope = (1.0f - release) * inputPeak + release * envelope;
+        }
+
+        return envelope;
+    }
+
+    // Between peaks the hold keeps the envelope still, and four frames that repeat the last
+    // curve's arguments to the bit take its gain again.
+    void curveGains (const Run& run) noexcept
+    {
+        using Lanes::bitsOf;
+        using Lanes::load;
+
+        for (int i = 0; i < run.frames; i += Lanes::width)
+        {
+            const auto fourEnvelopes = load (run.envelopes + i), depth = load (run.depths + i);
+
+            if (Lanes::all (Lanes::both (bitsOf (fourEnvelopes) == bitsOf (lastEnvelope), bitsOf (depth) == bitsOf (lastDepth))))
+            {
+                Lanes::store (run.gains + i, lastGain);
+                continue;
+            }
+
+            const auto fourGains = curveGain (fourEnvelopes, depth);
+            Lanes::store (run.gains + i, fourGains);
+            lastEnvelope = Lanes::splat<Lanes::Float4> (fourEnvelopes[Lanes::width - 1]);
+            lastDepth = Lanes::splat<Lanes::Float4> (depth[Lanes::width - 1]);
+            lastGain = Lanes::splat<Lanes::Float4> (fourGains[Lanes::width - 1]);
+        }
     }
 
     //==============================================================================
@@ -93,52 +141,6 @@ public:
 
 private:
     friend struct EngineTestAccess;
-
-    // The envelope one frame on.
-    float follow (float inputPeak, float releaseSeconds) noexcept
-    {
-        if (inputPeak > envelope)
-        {
-            envelope = attack * envelope + (1.0f - attack) * inputPeak;
-            holdCounter = holdLength;
-        }
-        else if (holdCounter > 0)
-        {
-            --holdCounter;
-        }
-        else
-        {
-            const float release = releaseMemo (releaseCoefficient, releaseSeconds, sampleRate);
-            envelope = (1.0f - release) * inputPeak + release * envelope;
-        }
-
-        return envelope;
-    }
-
-    // Between peaks the hold keeps the envelope still, and four frames that repeat the last
-    // curve's arguments to the bit take its gain again.
-    void curveGains (const float* envelopes, const float* depths, float* frameGains, int count) noexcept
-    {
-        using Lanes::bitsOf;
-        using Lanes::load;
-
-        for (int i = 0; i < count; i += Lanes::width)
-        {
-            const auto fourEnvelopes = load (envelopes + i), depth = load (depths + i);
-
-            if (Lanes::all (Lanes::both (bitsOf (fourEnvelopes) == bitsOf (lastEnvelope), bitsOf (depth) == bitsOf (lastDepth))))
-            {
-                Lanes::store (frameGains + i, lastGain);
-                continue;
-            }
-
-            const auto fourGains = curveGain (fourEnvelopes, depth);
-            Lanes::store (frameGains + i, fourGains);
-            lastEnvelope = Lanes::splat<Lanes::Float4> (fourEnvelopes[Lanes::width - 1]);
-            lastDepth = Lanes::splat<Lanes::Float4> (depth[Lanes::width - 1]);
-            lastGain = Lanes::splat<Lanes::Float4> (fourGains[Lanes::width - 1]);
-        }
-    }
 
     float sampleRate = 48000.0f, attack = 0.0f;
     int holdLength = 0;

@@ -176,19 +176,21 @@ Engine::BlockChannels Engine::routeChannels (float* const* io, int numChannels) 
 void Engine::computeControl (const BlockChannels& channels, int start, int count) noexcept
 {
     fillSmoothed (count);
-    takeDryInput (channels, start, count);
-    ducking.process ({ control.inputPeak.data(), control.smoothed[P::release].data(), control.smoothed[P::duckDepth].data(),
-                       control.duckEnvelope.data(), control.duckGain.data(), count });
+    const Ducking::Run duckingRun { control.inputPeak.data(), control.smoothed[P::release].data(), control.smoothed[P::duckDepth].data(),
+                                    control.duckEnvelope.data(), control.duckGain.data(), count };
+    followFrameByFrame (channels, start, duckingRun);
+    ducking.curveGains (duckingRun);
     diffuser.control ({ control.smoothed[P::diffusion].data(), control.diffusing.data(), control.diffuserGain.data(), { control.sweeps[0].data(), control.sweeps[1].data() }, channels.count, count });
     OversampledShaper::loopGains (control.smoothed[P::feedback].data(), control.loopGain.data(), count);
     computeTapPositions (count);
 }
 
 // The frames ahead of each channel's input, kept for the line and the mix, and each frame's
-// louder channel, which keys the ducking and the tone envelope.
-void Engine::takeDryInput (const BlockChannels& channels, int start, int count) noexcept
+// louder channel, which keys the ducking and the tone envelope; the ducking's envelope and the
+// wow's and drift's walk, frame by frame in one loop, so that their recurrences overlap.
+void Engine::followFrameByFrame (const BlockChannels& channels, int start, const Ducking::Run& duckingRun) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < duckingRun.frames; ++i)
     {
         const auto n = (size_t) i;
         float inputPeak = 0.0f;
@@ -201,6 +203,8 @@ void Engine::takeDryInput (const BlockChannels& channels, int start, int count) 
         }
 
         control.inputPeak[n] = inputPeak;
+        duckingRun.envelopes[n] = ducking.followSample (inputPeak, duckingRun.releaseSeconds[n]);
+        wobble.advanceSample (i);
     }
 }
 
@@ -217,7 +221,7 @@ void Engine::computeTapPositions (int count) noexcept
     for (size_t i = 0; i < (size_t) count; i += Lanes::width)
         Lanes::store (&control.tapDistance[i], Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - loopLatency, shortestTap));
 
-    wobble.process ({ control.smoothed[P::grit].data(), control.tapDistance.data(), control.drift.data(), control.wow.data(), count });
+    wobble.displace ({ control.smoothed[P::grit].data(), control.tapDistance.data(), control.drift.data(), control.wow.data(), count });
 
     for (size_t i = 0; i < (size_t) count; i += Lanes::width)
     {
@@ -297,16 +301,19 @@ void Engine::filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept
     for (int i = run.first; i < run.first + run.length; ++i)
     {
         const auto n = (size_t) i;
+        float level = control.inputPeak[n];
 
         for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
         {
             const auto filtered = loopFilters.processSample (channel, run.gritted[channel][n]);
+            const float loop = control.diffusing[n] ? diffuser.processSample (channel, filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
+                                                    : filtered.highPassed;
             run.lowPassed[channel][n] = filtered.lowPassed;
-            run.loop[channel][n] = control.diffusing[n] ? diffuser.processSample (channel, filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
-                                                        : filtered.highPassed;
+            run.loop[channel][n] = loop;
+            level = std::max (level, std::abs (loop));
         }
 
-        followTone (channels.count, i);
+        followTone (level, i);
     }
 }
 
@@ -314,15 +321,10 @@ void Engine::filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept
 // opens with it every other frame, to the envelope as it stood a frame before: the tangent and
 // two divisions of a retuning then wait on nothing the frame's own loop signal produces, so they
 // run beside the frame's filtering instead of holding up the next frame.
-void Engine::followTone (int numChannels, int frame) noexcept
+void Engine::followTone (float level, int frame) noexcept
 {
-    float level = control.inputPeak[(size_t) frame];
-
-    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
-        level = std::max (level, std::abs (run.loop[channel][(size_t) frame]));
-
     const float envelopeBefore = toneEnvelope.getLevel();
-    toneEnvelope.process ({ &level, 1 });
+    toneEnvelope.processSample (level);
 
     if (loopFilters.tuningDue())
     {

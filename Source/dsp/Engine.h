@@ -110,7 +110,7 @@ private:
 
     BlockChannels routeChannels (float* const* io, int numChannels) noexcept;
     void computeControl (const BlockChannels& channels, int start, int count) noexcept;
-    void takeDryInput (const BlockChannels& channels, int start, int count) noexcept;
+    void followFrameByFrame (const BlockChannels& channels, int start, const Ducking::Run& duckingRun) noexcept;
     void computeTapPositions (int count) noexcept;
     int framesReadableAhead (int first, int count) const noexcept;
     void keepDryForTheLine (int numChannels, int count) noexcept;
@@ -119,7 +119,7 @@ private:
     void runLoop (const BlockChannels& channels) noexcept;
     void filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept;
     void writeBack (const BlockChannels& channels) noexcept;
-    void followTone (int numChannels, int frame) noexcept;
+    void followTone (float level, int frame) noexcept;
     float smoothed (size_t parameter, int frame) const noexcept { return control.smoothed[parameter][(size_t) frame]; }
 
     // Each channel's row of a run, from the run's first frame.

@@ -32,10 +32,15 @@ public:
     void process (const Run& run) noexcept
     {
         for (int i = 0; i < run.frames; ++i)
-        {
-            const float coefficient = run.levels[i] > level ? attack : release;
-            level = run.levels[i] * (1.0f - coefficient) + level * coefficient;
-        }
+            processSample (run.levels[i]);
+    }
+
+    // One frame's level, for the engine's frame loop, where the envelope follows the diffused
+    // loop frame by frame.
+    void processSample (float input) noexcept
+    {
+        const float coefficient = input > level ? attack : release;
+        level = input * (1.0f - coefficient) + level * coefficient;
     }
 
     float getLevel() const noexcept { return level; }

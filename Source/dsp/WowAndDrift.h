@@ -78,16 +78,28 @@ public:
 
     void process (const Run& run) noexcept
     {
-        for (size_t i = 0; i < (size_t) run.frames; ++i)
-        {
-            mainPhase = Phase::advance (mainPhase, mainIncrement);
-            swayPhase = Phase::advance (swayPhase, swayIncrement);
-            walk = nextDrift (walk, random.nextFloat());
-            mainPhases[i] = mainPhase;
-            swayPhases[i] = swayPhase;
-            walks[i] = walk;
-        }
+        for (int i = 0; i < run.frames; ++i)
+            advanceSample (i);
 
+        displace (run);
+    }
+
+    // The process in its two halves, for the engine's control loop, which moves the phases and
+    // the walk frame by frame beside the other stages' recurrences so that the processor overlaps
+    // them: the frame of the run one on, and then the run's displacements.
+    void advanceSample (int frame) noexcept
+    {
+        const auto i = (size_t) frame;
+        mainPhase = Phase::advance (mainPhase, mainIncrement);
+        swayPhase = Phase::advance (swayPhase, swayIncrement);
+        walk = nextDrift (walk, random.nextFloat());
+        mainPhases[i] = mainPhase;
+        swayPhases[i] = swayPhase;
+        walks[i] = walk;
+    }
+
+    void displace (const Run& run) const noexcept
+    {
         for (size_t i = 0; i < (size_t) run.frames; i += Lanes::width)
         {
             using Lanes::load;

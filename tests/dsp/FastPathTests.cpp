@@ -130,7 +130,7 @@ TEST (FastPath, DuckingGainsFourFramesAtATimeGiveEachFramesOwnCurve)
     Ducking ducking;
 
     for (size_t done = 0, count = 1; done + Lanes::width < envelopes.size(); done += count, count = count % 33 + 1)
-        EngineTestAccess::duckingCurveGains (ducking, &envelopes[done], &depths[done], &gains[done], (int) std::min (count, envelopes.size() - Lanes::width - done));
+        ducking.curveGains ({ nullptr, nullptr, &depths[done], &envelopes[done], &gains[done], (int) std::min (count, envelopes.size() - Lanes::width - done) });
 
     for (size_t n = 0; n + Lanes::width < envelopes.size(); ++n)
         ASSERT_TRUE (sameBits (gains[n], Ducking::curveGain (envelopes[n], depths[n])))

@@ -34,10 +34,4 @@ struct EngineTestAccess
     static std::array<float, 2> dampingStates (const Engine& e) { return e.damping.states; }
     static const DiffuserChain& firstChannelDiffuser (const Engine& e) { return e.diffuser.chains[0]; }
     static const DiffuserChain& otherChannelsDiffuser (const Engine& e) { return e.diffuser.chains[1]; }
-
-    // The ducking's curve over given envelopes and depths, with its memo of the last four frames.
-    static void duckingCurveGains (Ducking& d, const float* envelopes, const float* depths, float* gains, int count)
-    {
-        d.curveGains (envelopes, depths, gains, count);
-    }
 };
