@@ -85,10 +85,10 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
 }
 
 //==============================================================================
-void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void BrackwaterAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     const int numChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    engine.prepare (sampleRate, samplesPerBlock, numChannels, readSettings());
+    engine.prepare (sampleRate, numChannels, readSettings());
 }
 
 void BrackwaterAudioProcessor::releaseResources() {}

@@ -17,9 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,7 +161,7 @@ namespace
     {
         const auto values = engineSettings (settings);
         Engine path;
-        path.prepare (sampleRate, blockSize, numChannels, values);
+        path.prepare (sampleRate, numChannels, values);
 
         runSignal (state, makeSignal, [&] (juce::AudioBuffer<float>& buffer) { path.process (buffer.getArrayOfWritePointers(), numChannels, blockSize, values); });
     }
@@ -178,23 +180,42 @@ namespace
     }
 
     //==============================================================================
-    // Each stage alone over a block of stereo frames of the phrase, with everything on, as the
-    // engine runs it: what it costs per stereo frame, with nothing around it to overlap with.
-    // The stages together cost less than this sum: in the engine their work interleaves.
+    // Each stage alone over blocks of stereo frames of the phrase, with everything on, driven
+    // through its own interface in the longest runs the engine hands it (the loop filters a
+    // frame at a time, as the tone envelope retunes them): what it costs per stereo frame, with
+    // nothing around it to overlap with. The stages together cost less than this sum: in the
+    // engine their work interleaves.
+    constexpr int runFrames = StageSpec::maximumRunFrames;
+    using Row = std::array<float, runFrames + Lanes::width>;
+    using Rows = std::array<Row, 2>;
+
+    Row rowOf (float value)
+    {
+        Row row;
+        row.fill (value);
+        return row;
+    }
+
+    // Each run of the phrase's two channels, copied into rows the length a stage may read, to
+    // whatever takes them; what it returns is kept from the optimiser.
     template <typename Stage>
     void runStage (benchmark::State& state, Stage&& stage)
     {
         const auto phrase = musicalPhrase();
+        Rows input {};
         int block = 0;
 
         for (auto _ : state)
         {
-            const auto* left = phrase.getReadPointer (0, block * blockSize);
-            const auto* right = phrase.getReadPointer (1, block * blockSize);
             float sum = 0.0f;
 
-            for (int n = 0; n < blockSize; ++n)
-                sum += stage (left[n], right[n]);
+            for (int start = 0; start < blockSize; start += runFrames)
+            {
+                for (size_t c = 0; c < 2; ++c)
+                    std::copy_n (phrase.getReadPointer ((int) c, block * blockSize + start), runFrames, input[c].begin());
+
+                sum += stage (input);
+            }
 
             benchmark::DoNotOptimize (sum);
             block = (block + 1) % phraseBlocks;
@@ -203,208 +224,184 @@ namespace
         setCounters (state, (double) state.iterations() * blockSize);
     }
 
+    PerChannel<const float> readFrom (const Rows& rows, size_t frame = 0) { return { &rows[0][frame], &rows[1][frame] }; }
+    PerChannel<float> writeTo (Rows& rows, size_t frame = 0) { return { &rows[0][frame], &rows[1][frame] }; }
+
+    const StageSpec spec { sampleRate, numChannels };
+
+    // The run louder by a factor, to drive a curve harder than the phrase does.
+    Rows scaled (const Rows& input, float factor)
+    {
+        Rows louder {};
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < (size_t) runFrames; ++i)
+                louder[c][i] = input[c][i] * factor;
+
+        return louder;
+    }
+
+    void ducking (benchmark::State& state)
+    {
+        Ducking stage;
+        stage.prepare (spec);
+        Row peaks {}, envelopes {}, gains {};
+        const auto release = rowOf (0.5f), depth = rowOf (1.0f);
+
+        runStage (state, [&] (const Rows& input) {
+            for (size_t i = 0; i < (size_t) runFrames; ++i)
+                peaks[i] = std::max (std::abs (input[0][i]), std::abs (input[1][i]));
+
+            stage.process ({ peaks.data(), release.data(), depth.data(), envelopes.data(), gains.data(), runFrames });
+            return gains[0];
+        });
+    }
+
+    void wowAndDrift (benchmark::State& state)
+    {
+        WowAndDrift stage;
+        stage.prepare (spec);
+        stage.setWow (3.0f, 1.0f);
+        const auto grit = rowOf (1.0f), tapDistance = rowOf (9600.0f);
+        Row drift {}, wow {};
+
+        runStage (state, [&] (const Rows&) {
+            stage.process ({ grit.data(), tapDistance.data(), drift.data(), wow.data(), runFrames });
+            return drift[0] + wow[0];
+        });
+    }
+
+    // Where four frames' taps read, then the run's taps read and the run written back.
     void tap (benchmark::State& state)
     {
         DelayLine line;
-        line.prepare (2, (int) (sampleRate * Engine::delayLineSeconds));
-        DelayLine::Taps taps {};
-        int lane = Lanes::width;
+        line.prepare (spec);
+        std::array<std::int32_t, runFrames + Lanes::width> index {};
+        Row fraction {};
+        Rows taps {};
         float wow = 0.0f;
 
-        runStage (state, [&] (float l, float r) {
-            // The positions four frames at a time, as the engine works them out.
-            if (lane == Lanes::width)
+        runStage (state, [&] (const Rows& input) {
+            for (size_t i = 0; i < (size_t) runFrames; i += Lanes::width)
             {
                 wow = wow > 100.0f ? 0.0f : wow + 0.37f;
-                const auto framePosition = Lanes::ramp ((float) line.getWritePosition());
-                taps = line.taps (framePosition, Lanes::splat<Lanes::Float4> (9600.0f), Lanes::splat<Lanes::Float4> (0.3f), Lanes::splat<Lanes::Float4> (wow));
-                lane = 0;
+                const auto framePosition = Lanes::ramp ((float) line.getWritePosition() + (float) i);
+                const auto positions = line.taps (framePosition, Lanes::splat<Lanes::Float4> (9600.0f), Lanes::splat<Lanes::Float4> (0.3f), Lanes::splat<Lanes::Float4> (wow));
+                std::memcpy (&index[i], &positions.index, sizeof (positions.index));
+                Lanes::store (&fraction[i], positions.fraction);
             }
 
-            const float out = line.read (line.channel (0), taps.index[lane], taps.fraction[lane])
-                              + line.read (line.channel (1), taps.index[lane], taps.fraction[lane]);
-            line.write (line.channel (0), l);
-            line.write (line.channel (1), r);
-            line.advance();
-            ++lane;
-            return out;
+            line.read ({ index.data(), fraction.data(), writeTo (taps), numChannels, runFrames });
+            line.write ({ readFrom (input), numChannels, runFrames });
+            return taps[0][0] + taps[1][0];
         });
     }
-
-    // A stage at twice the rate, in runs of frames as the engine hands them on, each channel's
-    // input scaled and with one setting throughout; what it gives is the run's output frame by frame.
-    template <typename Stage>
-    class InRuns
-    {
-    public:
-        InRuns (float inputScale, float setting)
-            : scale (inputScale)
-        {
-            settings.fill (setting);
-        }
-
-        // Both channels' output for this frame.
-        std::pair<float, float> operator() (float l, float r)
-        {
-            input[0][(size_t) frame] = l * scale;
-            input[1][(size_t) frame] = r * scale;
-
-            if (++frame == run)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    stage.process (channel, input[(size_t) channel].data(), settings.data(), output[(size_t) channel].data(), run);
-
-                frame = 0;
-            }
-
-            return { output[0][(size_t) frame], output[1][(size_t) frame] };
-        }
-
-    private:
-        static constexpr int run = Stage::maximumFrames;
-        Stage stage;
-        float scale;
-        std::array<std::array<float, run + Lanes::width>, 2> input {}, output {};
-        std::array<float, run + Lanes::width> settings {};
-        int frame = 0;
-    };
 
     void grit (benchmark::State& state)
     {
-        InRuns<OversampledGrit> stage (2.0f, 1.0f);
+        OversampledGrit stage;
+        stage.prepare (spec);
+        const auto amounts = rowOf (1.0f);
+        Rows output {};
 
-        runStage (state, [&] (float l, float r) {
-            const auto [left, right] = stage (l, r);
-            return left + right;
+        runStage (state, [&] (const Rows& input) {
+            const auto driven = scaled (input, 2.0f);
+            stage.process ({ readFrom (driven), writeTo (output), amounts.data(), numChannels, runFrames });
+            return output[0][0] + output[1][0];
         });
     }
 
+    // A frame at a time, retuned when the stage says, to a moving cutoff.
     void loopFilters (benchmark::State& state)
     {
-        LoopFilters filters;
-        filters.prepare (sampleRate);
-        int frame = 0;
+        LoopFilters stage;
+        stage.prepare (spec);
+        Rows lowPassed {}, highPassed {};
 
-        runStage (state, [&] (float l, float r) {
-            // Retuned as the engine retunes them, to a moving cutoff.
-            if (++frame % Engine::framesPerTuning == 0)
-                filters.tune (1000.0f + 4000.0f * std::abs (l), 35.0f);
+        runStage (state, [&] (const Rows& input) {
+            for (size_t i = 0; i < (size_t) runFrames; ++i)
+            {
+                stage.process ({ readFrom (input, i), writeTo (lowPassed, i), writeTo (highPassed, i), numChannels, 1 });
 
-            return filters.process (0, l).highPassed + filters.process (1, r).highPassed;
+                if (stage.tuningDue())
+                    stage.tune (1000.0f + 4000.0f * std::abs (input[0][i]), 35.0f);
+            }
+
+            return highPassed[0][0] + highPassed[1][0];
         });
     }
 
-    // The sweeps of each run worked out ahead of it, as the engine does, for the chains in step.
+    // The control's switches, gains and sweeps of each run, the chains in step, then the chains.
     void diffuser (benchmark::State& state)
     {
-        constexpr int run = OversampledGrit::maximumFrames;
-        std::array<DiffuserChain, 2> chains;
-        const auto increments = chains[0].phaseIncrements ((float) sampleRate);
-        std::array<DiffuserChain::Sweep, run> sweeps {};
-        int frame = 0;
+        Diffuser stage;
+        stage.prepare (spec);
+        const auto diffusion = rowOf (1.0f);
+        std::array<bool, runFrames> diffusing {};
+        Row gains {};
+        std::array<std::array<Diffuser::Sweep, runFrames>, 2> sweeps {};
+        Rows output {};
 
-        runStage (state, [&] (float l, float r) {
-            if (frame == 0)
-            {
-                chains[0].advanceSweeps (increments, sweeps.data(), run);
-                chains[1].followSweep (chains[0]);
-            }
-
-            const auto& sweep = sweeps[(size_t) frame];
-            frame = (frame + 1) % run;
-            return chains[0].process (l, 0.62f, sweep) + chains[1].process (r, 0.62f, sweep);
+        runStage (state, [&] (const Rows& input) {
+            stage.control ({ diffusion.data(), diffusing.data(), gains.data(), { sweeps[0].data(), sweeps[1].data() }, numChannels, runFrames });
+            stage.process ({ readFrom (input), writeTo (output), diffusing.data(), gains.data(), { sweeps[0].data(), sweeps[1].data() }, numChannels, runFrames });
+            return output[0][0] + output[1][0];
         });
     }
 
-    // The shaper at twice the rate in runs of frames, then damping frame by frame.
+    // The shaper at twice the rate driven into its limit, then damping.
     void feedbackShaperAndDamping (benchmark::State& state)
     {
-        InRuns<OversampledShaper> shaper (3.0f, 0.99f);
+        OversampledShaper shaper;
         FeedbackDamping damping;
-        damping.setCorner (12000.0f, (float) sampleRate);
+        shaper.prepare (spec);
+        damping.prepare (spec);
+        damping.setCorner (12000.0f);
+        const auto feedback = rowOf (0.99f);
+        Row loopGains {};
+        OversampledShaper::loopGains (feedback.data(), loopGains.data(), runFrames);
+        std::array<bool, runFrames> diffusing {};
+        diffusing.fill (true);
+        Rows output {};
 
-        runStage (state, [&] (float l, float r) {
-            const auto [left, right] = shaper (l, r);
-            return damping.process (0, left) + damping.process (1, right);
+        runStage (state, [&] (const Rows& input) {
+            const auto driven = scaled (input, 3.0f);
+            shaper.process ({ readFrom (driven), writeTo (output), loopGains.data(), numChannels, runFrames });
+            damping.process ({ writeTo (output), diffusing.data(), numChannels, runFrames });
+            return output[0][0] + output[1][0];
         });
     }
 
-    // The envelope frame by frame, the curve four frames at a time over each run, as the engine
-    // works them out.
-    void suppression (benchmark::State& state)
+    // The wet high-pass, then the mix and the limiter; the phrase stands in for the wet signal
+    // and the dry one.
+    void outputStage (benchmark::State& state)
     {
-        constexpr int run = OversampledGrit::maximumFrames;
-        Suppression ducking;
-        ducking.prepare ((float) sampleRate);
-        std::array<float, run + Lanes::width> envelopes {}, depths {}, gains {};
-        depths.fill (1.0f);
-        int frame = 0;
+        WetHighPass highPass;
+        MixAndLimit mixAndLimit;
+        highPass.prepare (spec);
+        mixAndLimit.prepare (spec);
+        const auto mix = rowOf (0.5f), duckGains = rowOf (0.8f);
+        Rows wet {}, output {};
 
-        runStage (state, [&] (float l, float r) {
-            envelopes[(size_t) frame] = ducking.follow (std::max (std::abs (l), std::abs (r)), 0.5f);
-
-            if (++frame == run)
-            {
-                ducking.gains (envelopes.data(), depths.data(), gains.data(), run);
-                frame = 0;
-            }
-
-            return gains[(size_t) frame];
+        runStage (state, [&] (const Rows& input) {
+            highPass.process ({ readFrom (input), writeTo (wet), numChannels, runFrames });
+            mixAndLimit.process ({ readFrom (wet), readFrom (input), mix.data(), duckGains.data(), writeTo (output), numChannels, runFrames });
+            return output[0][0] + output[1][0];
         });
     }
 
     void toneEnvelope (benchmark::State& state)
     {
-        ToneEnvelope envelope;
-        envelope.prepare ((float) sampleRate);
-        runStage (state, [&] (float l, float r) { return envelope.follow (std::max (std::abs (l), std::abs (r))); });
-    }
+        ToneEnvelope stage;
+        stage.prepare (spec);
+        Row levels {};
 
-    void wowAndDrift (benchmark::State& state)
-    {
-        WowAndDrift wobble;
-        wobble.prepare ((float) sampleRate);
-        wobble.reset();
-        wobble.setBlock (3.0f, 1.0f);
+        runStage (state, [&] (const Rows& input) {
+            for (size_t i = 0; i < (size_t) runFrames; ++i)
+                levels[i] = std::max (std::abs (input[0][i]), std::abs (input[1][i]));
 
-        runStage (state, [&] (float, float) {
-            wobble.advance();
-            return WowAndDrift::driftDisplacement (wobble.getDrift(), 1.0f)
-                   + wobble.wowDisplacement (wobble.getMainPhase(), wobble.getSwayPhase(), 9600.0f);
-        });
-    }
-
-    // The wet high-pass over each run, then the mix and the limiter four frames at a time; the
-    // phrase stands in for the wet signal and the dry one.
-    void outputStage (benchmark::State& state)
-    {
-        constexpr int run = OversampledGrit::maximumFrames;
-        using Lanes::load;
-        using Lanes::splat;
-        WetHighPass highPass;
-        highPass.prepare (sampleRate);
-        std::array<std::array<float, run + Lanes::width>, 2> dry {}, wet {}, output {};
-        int frame = 0;
-
-        runStage (state, [&] (float l, float r) {
-            dry[0][(size_t) frame] = l;
-            dry[1][(size_t) frame] = r;
-
-            if (++frame == run)
-            {
-                for (size_t channel = 0; channel < 2; ++channel)
-                {
-                    highPass.process ((int) channel, dry[channel].data(), wet[channel].data(), run);
-
-                    for (size_t i = 0; i < (size_t) run; i += Lanes::width)
-                        Lanes::store (&output[channel][i], SignalStages::softLimit (SignalStages::mixOutput (load (&wet[channel][i]), load (&dry[channel][i]),
-                                                                                                             splat<Lanes::Float4> (0.5f), splat<Lanes::Float4> (0.8f))));
-                }
-
-                frame = 0;
-            }
-
-            return output[0][(size_t) frame] + output[1][(size_t) frame];
+            stage.process ({ levels.data(), runFrames });
+            return stage.getLevel();
         });
     }
 
@@ -566,7 +563,7 @@ BENCHMARK_CAPTURE (reference, everythingOnOnNoise, everythingOnSettings, whiteNo
 BENCHMARK_CAPTURE (engine, everythingOnOnNoise, everythingOnSettings, whiteNoise)->Name ("Engine/everythingOnOnNoise");
 
 // In the order the signal meets them.
-BENCHMARK (suppression)->Name ("Stage/1 suppression");
+BENCHMARK (ducking)->Name ("Stage/1 ducking");
 BENCHMARK (wowAndDrift)->Name ("Stage/2 wow and drift");
 BENCHMARK (tap)->Name ("Stage/3 delay line and tap");
 BENCHMARK (grit)->Name ("Stage/4 grit");

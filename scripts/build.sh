@@ -2,6 +2,7 @@
 # Configures and builds one tree. Builds take a machine-wide lock, because two JUCE
 # builds at once on a small machine starve each other; a second caller simply waits.
 #   scripts/build.sh [build-dir] [extra cmake configure arguments...] [-- targets...]
+# BRACKWATER_SOURCE_DIR names another project to configure than the whole one (tests/engine-only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
@@ -24,7 +25,7 @@ if ! flock -n 9; then
 fi
 building_since=$SECONDS
 if [ ! -f "$build_dir/build.ninja" ] || [ ${#configure_args[@]} -gt 0 ]; then
-    cmake -S . -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
+    cmake -S "${BRACKWATER_SOURCE_DIR:-.}" -B "$build_dir" -G Ninja ${configure_args[@]+"${configure_args[@]}"}
 fi
 if [ ${#targets[@]} -gt 0 ]; then
     cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs every package the tests need, builds everything in ./build, and on a
 # virtual display of its own runs the whole CTest suite, then the formatting check of our own code,
-# the sanitizer runs and the fuzzers. Ends with one line "tests: N passed, N failed" and a non-zero status on any
+# the sanitizer runs, the fuzzers and the engine's unit tests built for arm64. Ends with one line "tests: N passed, N failed" and a non-zero status on any
 # failure.
 #   scripts/test.sh
 set -euo pipefail
@@ -35,7 +35,7 @@ else
     failed=$((failed + 1))
 fi
 
-for stage in check-format run-sanitizers run-fuzzers; do
+for stage in check-format run-sanitizers run-fuzzers check-arm64; do
     echo "=== scripts/$stage.sh"
     if timed "$stage" bash "scripts/$stage.sh"; then
         passed=$((passed + 1))

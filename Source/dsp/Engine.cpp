@@ -10,7 +10,6 @@ namespace
     namespace P = ParameterIndex;
 
     const Parameters::Spec& delayTimeSpec = Parameters::table[P::delayTime];
-    constexpr float maximumLoopGain = Parameters::table[P::feedback].maximum;
 
     bool isUsableSampleRate (double rate)
     {
@@ -35,20 +34,24 @@ float Engine::delayTimeTarget (const EngineSettings& settings) noexcept
 }
 
 //==============================================================================
-void Engine::prepare (double newSampleRate, int, int numChannels, const EngineSettings& settings)
+void Engine::prepare (double newSampleRate, int numChannels, const EngineSettings& settings)
 {
     sampleRate = isUsableSampleRate (newSampleRate) ? (float) newSampleRate : 0.0f;
-    const int lineLength = isPrepared() ? (int) (newSampleRate * delayLineSeconds) : 1;
-    line.prepare (std::clamp (numChannels, 1, maximumChannels), lineLength);
+    const StageSpec spec { isPrepared() ? newSampleRate : 0.0, numChannels };
+    line.prepare (spec);
 
     if (isPrepared())
     {
-        wobble.prepare (sampleRate);
-        suppression.prepare (sampleRate);
-        toneEnvelope.prepare (sampleRate);
-        loopFilters.prepare (newSampleRate);
-        wetHighPass.prepare (newSampleRate);
-        diffuserIncrements = diffusers[0].phaseIncrements (sampleRate);
+        ducking.prepare (spec);
+        wobble.prepare (spec);
+        grit.prepare (spec);
+        loopFilters.prepare (spec);
+        diffuser.prepare (spec);
+        toneEnvelope.prepare (spec);
+        shaper.prepare (spec);
+        damping.prepare (spec);
+        wetHighPass.prepare (spec);
+        mixAndLimit.prepare (spec);
     }
 
     reset (settings);
@@ -57,19 +60,17 @@ void Engine::prepare (double newSampleRate, int, int numChannels, const EngineSe
 void Engine::reset (const EngineSettings& settings) noexcept
 {
     line.reset();
+    ducking.reset();
     wobble.reset();
-    suppression.reset();
-    toneEnvelope.reset();
-    gritStage.reset();
-    shaperStage.reset();
-    dry = {};
+    grit.reset();
     loopFilters.reset();
-    wetHighPass.reset();
+    diffuser.reset();
+    toneEnvelope.reset();
+    shaper.reset();
     damping.reset();
-    loopSignals = {};
-
-    for (auto& diffuser : diffusers)
-        diffuser.reset();
+    wetHighPass.reset();
+    mixAndLimit.reset();
+    dry = {};
 
     if (isPrepared())
     {
@@ -77,7 +78,6 @@ void Engine::reset (const EngineSettings& settings) noexcept
         loopFilters.tune (settings[P::cutoff], settings[P::hpCutoff]);
     }
 
-    framesUntilTuning = 0;
     restingRowsFilled = false;
 }
 
@@ -98,8 +98,8 @@ void Engine::setBlock (const EngineSettings& settings) noexcept
         if (Parameters::table[i].isSmoothed())
             smoothers[i].setTarget (i == P::delayTime ? delayTarget : settings[i]);
 
-    wobble.setBlock (settings[P::wowSpeed], settings[P::wowDepth]);
-    damping.setCorner (settings[P::damping], sampleRate);
+    wobble.setWow (settings[P::wowSpeed], settings[P::wowDepth]);
+    damping.setCorner (settings[P::damping]);
 }
 
 bool Engine::anySmootherGliding() const noexcept
@@ -134,11 +134,10 @@ void Engine::fillSmoothed (int count) noexcept
 //==============================================================================
 void Engine::process (float* const* io, int numChannels, int numFrames, const EngineSettings& settings) noexcept
 {
-    if (! isPrepared() || line.getLength() <= 1 || numChannels <= 0)
+    if (! isPrepared() || ! line.canTakeFrames() || numChannels <= 0)
         return;
 
     setBlock (settings);
-    loopSignals = {};
 
     const auto channels = routeChannels (io, numChannels);
 
@@ -166,22 +165,32 @@ Engine::BlockChannels Engine::routeChannels (float* const* io, int numChannels) 
     channels.crossFeed = numChannels == 2 && line.getNumChannels() >= 2;
 
     for (int channel = 0; channel < channels.count; ++channel)
-    {
         channels.io[(size_t) channel] = io[channel];
-        channels.line[(size_t) channel] = line.channel (channel % line.getNumChannels());
-    }
 
     return channels;
 }
 
 // Everything in the frames ahead that the loop's own signal does not reach: the smoothed
-// settings, the ducking (keyed by the dry input), the drift and wow of the read position and
-// the diffusers' modulation.
+// settings, the ducking (keyed by the dry input), the diffusers' modulation, the loop's gain,
+// and where the tap reads, moved by the drift and the wow.
 void Engine::computeControl (const BlockChannels& channels, int start, int count) noexcept
 {
     fillSmoothed (count);
+    const Ducking::Run duckingRun { control.inputPeak.data(), control.smoothed[P::release].data(), control.smoothed[P::duckDepth].data(),
+                                    control.duckEnvelope.data(), control.duckGain.data(), count };
+    followFrameByFrame (channels, start, duckingRun);
+    ducking.curveGains (duckingRun);
+    diffuser.control ({ control.smoothed[P::diffusion].data(), control.diffusing.data(), control.diffuserGain.data(), { control.sweeps[0].data(), control.sweeps[1].data() }, channels.count, count });
+    OversampledShaper::loopGains (control.smoothed[P::feedback].data(), control.loopGain.data(), count);
+    computeTapPositions (count);
+}
 
-    for (int i = 0; i < count; ++i)
+// The frames ahead of each channel's input, kept for the line and the mix, and each frame's
+// louder channel, which keys the ducking and the tone envelope; the ducking's envelope and the
+// wow's and drift's walk, frame by frame in one loop, so that their recurrences overlap.
+void Engine::followFrameByFrame (const BlockChannels& channels, int start, const Ducking::Run& duckingRun) noexcept
+{
+    for (int i = 0; i < duckingRun.frames; ++i)
     {
         const auto n = (size_t) i;
         float inputPeak = 0.0f;
@@ -194,31 +203,25 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
         }
 
         control.inputPeak[n] = inputPeak;
-        control.duckEnvelope[n] = suppression.follow (inputPeak, smoothed (P::release, i));
-
-        wobble.advance();
-        control.wowPhase[n] = wobble.getMainPhase();
-        control.swayPhase[n] = wobble.getSwayPhase();
-        control.driftWalk[n] = wobble.getDrift();
-
-        control.diffusing[n] = Diffuser::isActive (smoothed (P::diffusion, i));
-        control.diffuserGain[n] = Diffuser::allPassGain (smoothed (P::diffusion, i));
+        duckingRun.envelopes[n] = ducking.followSample (inputPeak, duckingRun.releaseSeconds[n]);
+        wobble.advanceSample (i);
     }
-
-    suppression.gains (control.duckEnvelope.data(), control.smoothed[P::duckDepth].data(), control.duckGain.data(), count);
-    computeDiffuserSweeps (channels.count, count);
-    computeTapPositions (count);
 }
 
 // Where each frame's tap reads, four frames at a time: every channel reads at the same
-// wavering position, so the image moves as a whole.
+// wavering position, so the image moves as a whole. Only the shortest delays, which cannot
+// give the loop's latency, come out later than set.
 void Engine::computeTapPositions (int count) noexcept
 {
     using Lanes::load;
     const auto length = (float) line.getLength();
-    // Only the shortest delays, which cannot give the loop's latency, come out later than set.
     const auto loopLatency = (float) loopLatencyFrames;
     const auto shortestTap = Lanes::splat<Lanes::Float4> (delayTimeSpec.minimum * 0.001f * sampleRate);
+
+    for (size_t i = 0; i < (size_t) count; i += Lanes::width)
+        Lanes::store (&control.tapDistance[i], Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - loopLatency, shortestTap));
+
+    wobble.displace ({ control.smoothed[P::grit].data(), control.tapDistance.data(), control.drift.data(), control.wow.data(), count });
 
     for (size_t i = 0; i < (size_t) count; i += Lanes::width)
     {
@@ -226,59 +229,10 @@ void Engine::computeTapPositions (int count) noexcept
         auto framePosition = Lanes::ramp (written);
         framePosition = Lanes::select (framePosition >= length, framePosition - length, framePosition);
 
-        const auto grit = load (&control.smoothed[P::grit][i]);
-        const auto tapDistance = Lanes::max (load (&control.smoothed[P::delayTime][i]) * 0.001f * sampleRate - loopLatency, shortestTap);
-        const auto drift = WowAndDrift::driftDisplacement (load (&control.driftWalk[i]), grit);
-        const auto wow = wobble.wowDisplacement (load (&control.wowPhase[i]), load (&control.swayPhase[i]), tapDistance);
-
-        const auto taps = line.taps (framePosition, tapDistance, drift, wow);
+        const auto taps = line.taps (framePosition, load (&control.tapDistance[i]), load (&control.drift[i]), load (&control.wow[i]));
         std::memcpy (&control.readIndex[i], &taps.index, sizeof (taps.index));
         Lanes::store (&control.readFraction[i], taps.fraction);
         Lanes::store (&control.tapLag[i], taps.lag);
-
-        const auto feedback = load (&control.smoothed[P::feedback][i]);
-        Lanes::store (&control.loopGain[i], Lanes::min (Lanes::select (feedback < 0.0f, Lanes::splat<Lanes::Float4> (0.0f), feedback),
-                                                        Lanes::splat<Lanes::Float4> (maximumLoopGain)));
-    }
-}
-
-// The diffusers' sweeps move only while they diffuse: each stretch of diffusing frames in turn.
-void Engine::computeDiffuserSweeps (int numChannels, int count) noexcept
-{
-    const bool chainsInStep = diffusers[0].inStepWith (diffusers[1]);
-
-    for (int first = 0; first < count;)
-    {
-        int end = first;
-
-        while (end < count && control.diffusing[(size_t) end])
-            ++end;
-
-        if (end > first)
-            advanceDiffuserSweeps (first, end - first, numChannels, chainsInStep);
-
-        first = end + 1;
-    }
-}
-
-// Both chains get the same settings, so once their phases agree they move in step: the
-// first chain's sweeps then serve the other as well. In mono only the first chain runs.
-void Engine::advanceDiffuserSweeps (int first, int frames, int numChannels, bool chainsInStep) noexcept
-{
-    auto* leading = &control.sweeps[0][(size_t) first];
-    diffusers[0].advanceSweeps (diffuserIncrements, leading, frames);
-
-    if (numChannels < 2)
-        return;
-
-    if (chainsInStep)
-    {
-        diffusers[1].followSweep (diffusers[0]);
-        std::copy (leading, leading + frames, &control.sweeps[1][(size_t) first]);
-    }
-    else
-    {
-        diffusers[1].advanceSweeps (diffuserIncrements, &control.sweeps[1][(size_t) first], frames);
     }
 }
 
@@ -307,70 +261,84 @@ int Engine::framesReadableAhead (int first, int count) const noexcept
 }
 
 //==============================================================================
+template <typename Row>
+PerChannel<float> Engine::rowsOf (Row& rows) noexcept
+{
+    return { &rows[0][(size_t) run.first], &rows[1][(size_t) run.first] };
+}
+
+template <typename Row>
+PerChannel<const float> Engine::constRowsOf (const Row& rows, int frame) const noexcept
+{
+    return { &rows[0][(size_t) frame], &rows[1][(size_t) frame] };
+}
+
 // One run of the loop, in the order the signal meets the stages. Each stage takes the whole
-// run before the next: the stages without memory take four frames at a time, and the frames
-// of a stage with memory do not wait on the other stages' work.
+// run before the next, but for the loop filters, the diffuser and the tone envelope: the
+// envelope follows the diffused loop, and retunes the filters from it, sample by sample.
 void Engine::runLoop (const BlockChannels& channels) noexcept
 {
-    tapAndGrit (channels);
-    filterDiffuseAndFollowTone (channels);
-    shapeDampAndWriteBack (channels);
-    mixAndLimit (channels);
-}
-
-// The tap reads the line between samples at the frame's wavering position; grit colours it.
-void Engine::tapAndGrit (const BlockChannels& channels) noexcept
-{
+    const int count = channels.count, frames = run.length;
     const auto first = (size_t) run.first;
-    const auto end = first + (size_t) run.length;
 
-    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-    {
-        auto& tap = run.tap[channel];
+    line.read ({ &control.readIndex[first], &control.readFraction[first], rowsOf (run.tap), count, frames });
+    grit.process ({ constRowsOf (run.tap, run.first), rowsOf (run.gritted), controlRow (control.smoothed[P::grit]), count, frames });
+    filterDiffuseAndFollowTone (channels);
+    shaper.process ({ constRowsOf (run.loop, run.first), rowsOf (run.feedback), controlRow (control.loopGain), count, frames });
+    damping.process ({ rowsOf (run.feedback), &control.diffusing[first], count, frames });
+    writeBack (channels);
+    wetHighPass.process ({ constRowsOf (run.lowPassed, run.first), rowsOf (run.wet), count, frames });
+    mixAndLimit.process ({ constRowsOf (run.wet, run.first), { &dry[0][dryDelayFrames + first], &dry[1][dryDelayFrames + first] }, controlRow (control.smoothed[P::dryWet]), controlRow (control.duckGain), rowsOf (run.output), count, frames });
 
-        for (size_t i = first; i < end; ++i)
-            tap[i] = line.read (channels.line[channel], control.readIndex[i], control.readFraction[i]);
-
-        gritStage.process ((int) channel, &tap[first], &control.smoothed[P::grit][first], &run.gritted[channel][first], run.length);
-    }
+    for (size_t channel = 0; channel < (size_t) count; ++channel)
+        std::copy (&run.output[channel][first], &run.output[channel][first] + frames, channels.io[channel] + run.blockStart);
 }
 
-// The loop's low-pass and high-pass, then the diffuser; the tone envelope follows the input
-// and the diffused loop, and moves the low-pass.
+// The loop's low-pass and high-pass, then the diffuser, a sample at a time; the tone envelope
+// follows the input and the diffused loop, and moves the low-pass.
 void Engine::filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept
 {
     for (int i = run.first; i < run.first + run.length; ++i)
     {
         const auto n = (size_t) i;
+        float level = control.inputPeak[n];
 
         for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
         {
-            const auto filtered = loopFilters.process ((int) channel, run.gritted[channel][n]);
-            const float loop = control.diffusing[n] ? diffusers[channel].process (filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
+            const auto filtered = loopFilters.processSample (channel, run.gritted[channel][n]);
+            const float loop = control.diffusing[n] ? diffuser.processSample (channel, filtered.highPassed, control.diffuserGain[n], control.sweeps[channel][n])
                                                     : filtered.highPassed;
             run.lowPassed[channel][n] = filtered.lowPassed;
             run.loop[channel][n] = loop;
-            loopSignals[channel] = loop;
+            level = std::max (level, std::abs (loop));
         }
 
-        followTone (channels.count, i);
+        followTone (level, i);
     }
 }
 
-// The feedback shaper and, while the diffuser works, damping; then each line takes its own
-// dry input and its feedback, in stereo with a share of the other channel's by "width".
-void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
+// The tone envelope follows the louder of the input and the loop every frame, and the low-pass
+// opens with it every other frame, to the envelope as it stood a frame before: the tangent and
+// two divisions of a retuning then wait on nothing the frame's own loop signal produces, so they
+// run beside the frame's filtering instead of holding up the next frame.
+void Engine::followTone (float level, int frame) noexcept
+{
+    const float envelopeBefore = toneEnvelope.getLevel();
+    toneEnvelope.processSample (level);
+
+    if (loopFilters.tuningDue())
+    {
+        const float lowPassHz = LoopFilters::lowPassCutoff (smoothed (P::delayTime, frame), smoothed (P::cutoff, frame), smoothed (P::grit, frame), envelopeBefore);
+        loopFilters.tune (lowPassHz, smoothed (P::hpCutoff, frame));
+    }
+}
+
+// Each line takes its own dry input and its feedback, in stereo with a share of the other
+// channel's by "width".
+void Engine::writeBack (const BlockChannels& channels) noexcept
 {
     const auto first = (size_t) run.first;
     const auto end = first + (size_t) run.length;
-
-    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-        shaperStage.process ((int) channel, &run.loop[channel][first], &control.loopGain[first], &run.feedback[channel][first], run.length);
-
-    for (size_t i = first; i < end; ++i)
-        if (control.diffusing[i])
-            for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                run.feedback[channel][i] = damping.process ((int) channel, run.feedback[channel][i]);
 
     for (size_t i = first; i < end; i += Lanes::width)
     {
@@ -380,70 +348,15 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
         {
             const auto w = load (&control.smoothed[P::width][i]);
             const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
-            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (dryIntoLineAt (0, i)) + right * w);
-            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (dryIntoLineAt (1, i)) + left * w);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&dry[0][i]) + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&dry[1][i]) + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (dryIntoLineAt (channel, i)));
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&dry[channel][i]));
         }
     }
 
-    // Every tap of the run has read already, so the run goes into the lines in one piece.
-    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-        line.write (channels.line[channel], &run.lineInput[channel][first], run.length);
-
-    line.advance (run.length);
-}
-
-// What the listener hears: the low-passed tap without its offset, ducked, mixed with the dry
-// input, softly limited below full scale.
-void Engine::mixAndLimit (const BlockChannels& channels) noexcept
-{
-    const auto first = (size_t) run.first;
-    const auto end = first + (size_t) run.length;
-
-    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-    {
-        auto& output = run.output[channel];
-        auto& wet = run.wet[channel];
-        wetHighPass.process ((int) channel, &run.lowPassed[channel][first], &wet[first], run.length);
-
-        for (size_t i = first; i < end; i += Lanes::width)
-        {
-            const auto mixed = SignalStages::mixOutput (Lanes::load (&wet[i]), Lanes::load (dryAt (channel, i)),
-                                                        Lanes::load (&control.smoothed[P::dryWet][i]), Lanes::load (&control.duckGain[i]));
-            Lanes::store (&output[i], SignalStages::softLimit (mixed));
-        }
-
-        std::copy (output.begin() + (std::ptrdiff_t) first, output.begin() + (std::ptrdiff_t) end, channels.io[channel] + run.blockStart);
-    }
-}
-
-// The tone envelope follows the louder of the input and the loop every frame, and the low-pass
-// opens with it every other frame, to the envelope as it stood a frame before: the tangent and
-// two divisions of a retuning then wait on nothing the frame's own loop signal produces, so they
-// run beside the frame's filtering instead of holding up the next frame.
-void Engine::followTone (int numChannels, int frame) noexcept
-{
-    float level = control.inputPeak[(size_t) frame];
-
-    for (size_t channel = 0; channel < (size_t) numChannels; ++channel)
-        level = std::max (level, std::abs (loopSignals[channel]));
-
-    const float envelopeBefore = toneEnvelope.getLevel();
-    toneEnvelope.follow (level);
-
-    if (--framesUntilTuning <= 0)
-    {
-        tuneLoopFilters (frame, envelopeBefore);
-        framesUntilTuning = framesPerTuning;
-    }
-}
-
-void Engine::tuneLoopFilters (int frame, float envelope) noexcept
-{
-    const float lowPassHz = SignalStages::lowpassCutoff (smoothed (P::delayTime, frame), smoothed (P::cutoff, frame), smoothed (P::grit, frame), envelope);
-    loopFilters.tune (lowPassHz, smoothed (P::hpCutoff, frame));
+    line.write ({ constRowsOf (run.lineInput, run.first), channels.count, run.length });
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "DelayLine.h"
-#include "DiffuserStage.h"
+#include "Diffuser.h"
+#include "Ducking.h"
 #include "EngineSettings.h"
+#include "FeedbackDamping.h"
 #include "LinearSmoother.h"
 #include "LoopFilters.h"
+#include "MixAndLimit.h"
 #include "OversampledGrit.h"
 #include "OversampledShaper.h"
 #include "ParameterTable.h"
-#include "Suppression.h"
+#include "StageSpec.h"
 #include "ToneEnvelope.h"
+#include "WetHighPass.h"
 #include "WowAndDrift.h"
 
 #include <array>
@@ -17,12 +21,13 @@
 // The delay's signal path, free of any framework: a feedback delay whose repeats pass grit,
 // the loop filters, the diffuser, the feedback shaper and damping on every trip round the
 // loop, ducked under the dry input and mixed with it through a soft limiter. Up to two
-// channels; a stereo pair cross-feeds its repeats by "width".
+// channels; a stereo pair cross-feeds its repeats by "width". Each stage is a unit of its own
+// (StageSpec.h); the engine holds their order, the routing between them and the control rows
+// they read.
 class Engine
 {
 public:
-    static constexpr int maximumChannels = LoopFilters::maximumChannels;
-    static constexpr double delayLineSeconds = 9.0;
+    static constexpr int maximumChannels = StageSpec::maximumChannels;
     // Beyond this a nine-second line no longer fits a sensible allocation; such a rate leaves
     // the engine unprepared, and audio passes through untouched.
     static constexpr double highestSampleRate = 768000.0;
@@ -30,18 +35,13 @@ public:
     // Grit hands the tap on late and the shaper the loop, so the tap reads this many frames
     // nearer than the delay time; the dry input waits as long as the shaper before it goes into
     // the line, so that the first repeat keeps time with the ones after it.
-    static constexpr int loopLatencyFrames = OversampledGrit::latencyFrames + OversampledShaper::latencyFrames;
-    static constexpr int dryDelayFrames = OversampledShaper::latencyFrames;
-
-    // How often the loop filters are retuned from the tone envelope. Against every frame, this
-    // costs the equivalence cases 10 to 20 dB of null depth, and tuning to the envelope of the
-    // frame before (followTone) about 8 dB more; all still far below audibility (the tests print
-    // each case's depth). Held for four frames they would lose 30 to 40 dB.
-    static constexpr int framesPerTuning = 2;
+    static constexpr int loopLatencyFrames = OversampledGrit::latencyFrames + LoopFilters::latencyFrames + Diffuser::latencyFrames
+                                             + OversampledShaper::latencyFrames + FeedbackDamping::latencyFrames;
+    static constexpr int dryDelayFrames = OversampledShaper::latencyFrames + FeedbackDamping::latencyFrames;
 
     // Allocates the delay lines; the only call that may. The settings are where the smoothers
-    // and filters start.
-    void prepare (double sampleRate, int maximumBlockSize, int numChannels, const EngineSettings& settings);
+    // and filters start. The engine takes blocks of any length, in runs of its own.
+    void prepare (double sampleRate, int numChannels, const EngineSettings& settings);
 
     // Silence in the line and in every stage, the drift back at its seed, and the smoothers and
     // filters at the given settings.
@@ -59,15 +59,12 @@ private:
     friend struct EngineTestAccess;
 
     // How many frames of control values are worked out ahead of the audio that uses them.
-    static constexpr int controlFramesAhead = 32;
-    // Grit and the shaper take the whole run at once.
-    static_assert (controlFramesAhead <= TwiceTheRate::maximumFrames);
-    static_assert (maximumChannels <= TwiceTheRate::maximumChannels);
+    static constexpr int controlFramesAhead = StageSpec::maximumRunFrames;
 
     // One value per frame ahead. The stages that take four frames at a time may read a few
     // past the last frame in use; those lanes are computed and dropped.
     using FrameValues = std::array<float, controlFramesAhead + Lanes::width>;
-    using PerChannel = std::array<FrameValues, maximumChannels>;
+    using PerChannelRows = std::array<FrameValues, maximumChannels>;
 
     // The values of the frames ahead that do not depend on the signal in the loop, each kind
     // in a row of its own.
@@ -79,18 +76,19 @@ private:
         // Where each frame's tap reads: a whole sample, and the fraction of the next.
         std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
         FrameValues readFraction {};
-        // The wow's two phases and the drift's walk, from which the tap's position follows.
-        FrameValues wowPhase {}, swayPhase {}, driftWalk {};
+        // How far the tap lies behind the write position as set, and the drift's and the wow's
+        // displacements of it, in samples.
+        FrameValues tapDistance {}, drift {}, wow {};
         // How far the tap reads behind the write position, in samples.
         FrameValues tapLag {};
         std::array<bool, controlFramesAhead> diffusing {};
-        std::array<std::array<DiffuserChain::Sweep, controlFramesAhead>, maximumChannels> sweeps {};
+        std::array<std::array<Diffuser::Sweep, controlFramesAhead>, maximumChannels> sweeps {};
     };
 
-    // Which buffer and which delay line each channel uses, looked up once per block.
+    // Which buffer each channel uses, looked up once per block.
     struct BlockChannels
     {
-        std::array<float*, maximumChannels> io, line;
+        std::array<float*, maximumChannels> io;
         int count;
         // A stereo pair cross-feeds its repeats; otherwise each channel feeds its own line.
         bool crossFeed;
@@ -102,7 +100,7 @@ private:
     struct Run
     {
         int first = 0, length = 0, blockStart = 0;
-        PerChannel tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
+        PerChannelRows tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
     };
 
     void resetSmoothers (const EngineSettings& settings) noexcept;
@@ -112,41 +110,39 @@ private:
 
     BlockChannels routeChannels (float* const* io, int numChannels) noexcept;
     void computeControl (const BlockChannels& channels, int start, int count) noexcept;
+    void followFrameByFrame (const BlockChannels& channels, int start, const Ducking::Run& duckingRun) noexcept;
     void computeTapPositions (int count) noexcept;
-    void computeDiffuserSweeps (int numChannels, int count) noexcept;
-    void advanceDiffuserSweeps (int first, int frames, int numChannels, bool chainsInStep) noexcept;
     int framesReadableAhead (int first, int count) const noexcept;
     void keepDryForTheLine (int numChannels, int count) noexcept;
 
     // The loop over one run, stage by stage in the order the signal meets them.
     void runLoop (const BlockChannels& channels) noexcept;
-    void tapAndGrit (const BlockChannels& channels) noexcept;
     void filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept;
-    void shapeDampAndWriteBack (const BlockChannels& channels) noexcept;
-    void mixAndLimit (const BlockChannels& channels) noexcept;
-
-    void followTone (int numChannels, int frame) noexcept;
-    void tuneLoopFilters (int frame, float envelope) noexcept;
+    void writeBack (const BlockChannels& channels) noexcept;
+    void followTone (float level, int frame) noexcept;
     float smoothed (size_t parameter, int frame) const noexcept { return control.smoothed[parameter][(size_t) frame]; }
+
+    // Each channel's row of a run, from the run's first frame.
+    template <typename Row>
+    PerChannel<float> rowsOf (Row& rows) noexcept;
+    template <typename Row>
+    PerChannel<const float> constRowsOf (const Row& rows, int frame) const noexcept;
+    const float* controlRow (const FrameValues& row) const noexcept { return &row[(size_t) run.first]; }
 
     float sampleRate = 0.0f;
 
     DelayLine line;
     std::array<LinearSmoother, Parameters::count> smoothers;
+    Ducking ducking;
     WowAndDrift wobble;
-    Suppression suppression;
-    OversampledGrit gritStage;
-    OversampledShaper shaperStage;
+    OversampledGrit grit;
     LoopFilters loopFilters;
-    WetHighPass wetHighPass;
-    std::array<DiffuserChain, maximumChannels> diffusers;
-    DiffuserChain::PhaseIncrements diffuserIncrements {};
-    FeedbackDamping damping;
+    Diffuser diffuser;
     ToneEnvelope toneEnvelope;
-    // The loop's latest sample after the diffuser, per channel, which the tone envelope follows.
-    std::array<float, maximumChannels> loopSignals {};
-    // Frames left until the loop filters are retuned.
-    int framesUntilTuning = 0;
+    OversampledShaper shaper;
+    FeedbackDamping damping;
+    WetHighPass wetHighPass;
+    MixAndLimit mixAndLimit;
     // The smoothed rows hold the resting values for every frame ahead.
     bool restingRowsFilled = false;
 
@@ -156,6 +152,4 @@ private:
     // mix reads, and in front of them the frames the line still waits for, so that the line
     // reads frame i at i.
     std::array<std::array<float, dryDelayFrames + controlFramesAhead + Lanes::width>, maximumChannels> dry {};
-    const float* dryAt (size_t channel, size_t frame) const noexcept { return &dry[channel][dryDelayFrames + frame]; }
-    const float* dryIntoLineAt (size_t channel, size_t frame) const noexcept { return &dry[channel][frame]; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lanes.h"
+#include "MathConstants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -85,7 +86,7 @@ namespace FastMath
     T sin (T x) noexcept
     {
         using namespace Detail;
-        constexpr float twoOverPi = 0.636619772f;
+        constexpr float twoOverPi = MathConstants::twoOverPi;
         // pi / 2 in two parts, the first with few enough bits that q times it is exact.
         constexpr float halfPiHigh = 1.5703125f;
         constexpr float halfPiLow = 4.83826794897e-4f;
@@ -126,7 +127,7 @@ namespace FastMath
     {
         using Lanes::select;
         using Lanes::splat;
-        constexpr float halfPi = 1.57079633f;
+        constexpr float halfPi = MathConstants::halfPi;
         constexpr float sixthPi = 0.523598776f;
         constexpr float sqrtThree = 1.73205081f;
         constexpr float tanTwelfthPi = 0.267949194f;
@@ -154,7 +155,7 @@ namespace FastMath
 
     inline Quotient tanQuotient (double x) noexcept
     {
-        constexpr double halfPi = 1.5707963267948966;
+        constexpr double halfPi = MathConstants::pi / 2.0;
         const bool reflected = x > 0.5 * halfPi;
         const auto r = (float) (reflected ? halfPi - x : x);
         const float r2 = r * r;

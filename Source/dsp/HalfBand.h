@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MathConstants.h"
+
 #include <array>
 #include <cstddef>
 
@@ -13,8 +15,6 @@ namespace HalfBand
 {
     namespace Detail
     {
-        constexpr double pi = 3.141592653589793;
-
         constexpr double squareRoot (double x)
         {
             if (x <= 0.0)
@@ -61,7 +61,7 @@ namespace HalfBand
             const auto distance = (double) (2 * j - 1);
             const double ratio = distance / (2.0 * pairs);
             const double window = Detail::besselI0 (kaiserBeta * Detail::squareRoot (1.0 - ratio * ratio)) / Detail::besselI0 (kaiserBeta);
-            const double ideal = (j % 2 == 1 ? 1.0 : -1.0) / (Detail::pi * distance);
+            const double ideal = (j % 2 == 1 ? 1.0 : -1.0) / (MathConstants::pi * distance);
             taps[static_cast<std::size_t> (j - 1)] = ideal * window;
             sum += 2.0 * taps[static_cast<std::size_t> (j - 1)];
         }
@@ -93,7 +93,7 @@ namespace HalfBand
             // sin (pi t / 2) for t = j + 1/2 runs +, +, -, - in turn from t = 1/2.
             const auto quarterTurns = (int) (distance < 0.0 ? -distance - 0.5 : distance - 0.5);
             const double sine = (quarterTurns % 4 < 2 ? sineMagnitude : -sineMagnitude) * (distance < 0.0 ? -1.0 : 1.0);
-            response[(std::size_t) k] = sine / (Detail::pi * distance) * window;
+            response[(std::size_t) k] = sine / (MathConstants::pi * distance) * window;
             sum += response[(std::size_t) k];
         }
 

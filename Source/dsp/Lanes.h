@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-#include <xmmintrin.h>
 
-// Four floats worked on at once, in one SSE2 register (part of every x86-64 processor), and
-// the few operations that are written differently for a single float and for four: a choice
-// by a comparison, magnitude and sign, bits. Arithmetic and comparisons are the compiler's
-// own on both, so a curve written once with these serves a single sample and four frames.
+#include <simde/x86/sse.h>
+
+// Four floats worked on at once, in one vector register (SSE2 on every x86-64 processor, NEON
+// on every arm64 one), and the few operations that are written differently for a single float
+// and for four: a choice by a comparison, magnitude and sign, bits. Arithmetic and comparisons
+// are the compiler's own on both, so a curve written once with these serves a single sample and
+// four frames. The one instruction the compiler has no portable spelling for, gathering the
+// lanes' sign bits, comes from SIMDe, which is the native instruction on x86 and its NEON
+// equivalent elsewhere.
 namespace Lanes
 {
     using Float4 = float __attribute__ ((vector_size (16)));
@@ -17,13 +21,14 @@ namespace Lanes
 
     inline constexpr int width = 4;
 
+    // The value in every lane, its sign kept: adding it to a vector of zeros would turn -0 into +0.
     template <typename T>
     T splat (float value) noexcept
     {
         if constexpr (sizeof (T) == sizeof (float))
             return value;
         else
-            return T {} + value;
+            return T { value, value, value, value };
     }
 
     // What comparing two values of T gives: a bool for one sample, a mask per lane for four.
@@ -38,7 +43,12 @@ namespace Lanes
 
     // A comparison's lanes are all ones or all zeros, so each lane's sign bit tells: one
     // instruction gathers the four, where testing the lanes one by one takes a dozen.
-    inline int signBits (Int4 condition) noexcept { return _mm_movemask_ps ((__m128) condition); }
+    inline int signBits (Int4 condition) noexcept
+    {
+        simde__m128 lanes;
+        std::memcpy (&lanes, &condition, sizeof (lanes));
+        return simde_mm_movemask_ps (lanes);
+    }
 
     inline bool any (Int4 condition) noexcept { return signBits (condition) != 0; }
     inline bool all (Int4 condition) noexcept { return signBits (condition) == 0xf; }
@@ -115,9 +125,11 @@ namespace Lanes
         return fromBits ((bitsOf (magnitude) & ~signBit) | (bitsOf (sign) & signBit));
     }
 
-    // 2^k for whole numbers k from -126 to 127, held as floats. Anything else, NaN included,
-    // gives 2^-126 rather than an undefined conversion; the caller's NaN travels on in its
-    // other operands.
+    // 2^k for whole numbers k from -126 to 127, held as floats. As one float, anything else, NaN
+    // included, gives 2^-126 rather than an undefined conversion; the caller's NaN travels on in
+    // its other operands. The four-lane form takes only that domain, which every exponential's
+    // reduction stays within (they bound their arguments first): outside it each lane's bits are
+    // whatever the processor's conversion makes of k, and differ between processors.
     inline float powerOfTwo (float k) noexcept
     {
         const float exponent = k >= -126.0f && k <= 127.0f ? k : -126.0f;

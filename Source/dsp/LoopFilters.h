@@ -1,30 +1,45 @@
 #pragma once
 
-#include "SignalStages.h"
+#include "ParameterTable.h"
+#include "StageSpec.h"
 #include "StateVariableFilter.h"
 
 #include <algorithm>
 #include <array>
 
 // The loop's low-pass, which the tone envelope moves, and its high-pass ("Bright"): one
-// tuning for every channel, a state per channel.
+// tuning for every channel, a state per channel. The low-pass darkens for longer delays and
+// more grit, and opens with the tone envelope.
 class LoopFilters
 {
 public:
-    static constexpr int maximumChannels = 2;
+    static constexpr int latencyFrames = 0;
 
-    struct Outputs
+    // How often the filters are retuned from the tone envelope. Held for longer, the repeats
+    // drift from the plain reference's, which retunes every frame (the equivalence tests print
+    // each case's null depth).
+    static constexpr int framesPerTuning = 2;
+
+    // Each channel's signal through the low-pass and then the high-pass.
+    struct Run
     {
-        float lowPassed, highPassed;
+        PerChannel<const float> in;
+        PerChannel<float> lowPassed, highPassed;
+        int channels, frames;
     };
 
-    void prepare (double newSampleRate) noexcept
+    void prepare (const StageSpec& spec) noexcept
     {
-        sampleRate = newSampleRate;
-        highestCutoff = SignalStages::maximumLoopCutoff ((float) sampleRate);
+        sampleRate = spec.sampleRate;
+        highestCutoff = maximumCutoff (spec.rate());
+        reset();
     }
 
-    void reset() noexcept { states = {}; }
+    void reset() noexcept
+    {
+        states = {};
+        framesUntilTuning = 0;
+    }
 
     // The low-pass never leaves the range of "cutoff", and neither goes where the filter's
     // coefficient formula stops meaning anything.
@@ -35,70 +50,75 @@ public:
         highPass.setCutoff (std::min (highPassHz, highestCutoff), sampleRate);
     }
 
-    // One channel's sample through the low-pass and then the high-pass.
-    Outputs process (int channel, float x) noexcept
+    // Whether the frame just done is one after which the filters are retuned.
+    bool tuningDue() noexcept
     {
-        auto& state = states[(size_t) channel];
+        if (--framesUntilTuning > 0)
+            return false;
+
+        framesUntilTuning = framesPerTuning;
+        return true;
+    }
+
+    void process (const Run& run) noexcept
+    {
+        for (int i = 0; i < run.frames; ++i)
+            for (size_t c = 0; c < (size_t) run.channels; ++c)
+            {
+                const auto filtered = processSample (c, run.in[c][i]);
+                run.lowPassed[c][i] = filtered.lowPassed;
+                run.highPassed[c][i] = filtered.highPassed;
+            }
+    }
+
+    // One channel's sample, for the engine's frame loop, where the tone envelope retunes the
+    // filters from the frame before and a run cannot go ahead of it.
+    struct Outputs
+    {
+        float lowPassed, highPassed;
+    };
+
+    Outputs processSample (size_t channel, float x) noexcept
+    {
+        auto& state = states[channel];
         const float lowPassed = lowPass.lowPass (state.lowPass, x);
         return { lowPassed, highPass.highPass (state.highPass, lowPassed) };
     }
 
-    float getLowPassCutoff() const noexcept { return lowPass.getCutoff(); }
-    float getHighPassCutoff() const noexcept { return highPass.getCutoff(); }
+    //==============================================================================
+    // How much a delay of delayMs darkens the low-pass: 1 at the shortest, 0.35 at the longest.
+    static float delayFactor (float delayMs) noexcept
+    {
+        constexpr auto& range = Parameters::table[ParameterIndex::delayTime];
+        constexpr float darkeningPerMs = 0.65f / (range.maximum - range.minimum);
+        return 1.0f - (delayMs - range.minimum) * darkeningPerMs;
+    }
+
+    static float lowPassCutoff (float delayMs, float cutoff, float gritAmount, float toneEnvelope) noexcept
+    {
+        const float kD = delayFactor (delayMs);
+        return kD * cutoff * (1.0f - gritAmount * 0.3f) + toneEnvelope * 8000.0f * 0.7f * kD;
+    }
+
+    // The filters' coefficient formula is only meaningful below half the sample rate;
+    // at 44.1 kHz and above the full audio band is allowed.
+    static float maximumCutoff (float rate) noexcept
+    {
+        return rate >= 44100.0f ? 20000.0f : rate * 0.45f;
+    }
 
 private:
-    double sampleRate = 48000.0;
-    float highestCutoff = 20000.0f;
+    friend struct EngineTestAccess;
+
     struct ChannelState
     {
         StateVariableFilter::State lowPass, highPass;
     };
 
+    double sampleRate = 48000.0;
+    float highestCutoff = 20000.0f;
     StateVariableFilter lowPass, highPass;
-    std::array<ChannelState, maximumChannels> states {};
-};
-
-// The wet signal's high-pass. Grit's curve is asymmetric, so the repeats carry an offset that
-// follows their level; the loop's high-pass takes it out of what goes round again, but what is
-// heard is taken before that. A second-order Butterworth a few hertz up keeps it out of the
-// output and leaves 50 Hz within 0.001 dB. The dry signal never passes it.
-class WetHighPass
-{
-public:
-    static constexpr float cutoffHz = 5.0f;
-
-    void prepare (double sampleRate) noexcept { filter.setCutoff (cutoffHz, sampleRate); }
-    void reset() noexcept { states = {}; }
-
-    float process (int channel, float wet) noexcept { return filter.processSample (states[(size_t) channel], wet); }
-
-    // A run of one channel's wet signal.
-    void process (int channel, const float* wet, float* output, int count) noexcept { filter.process (states[(size_t) channel], wet, output, count); }
-
-private:
-    FourFrameHighPass filter;
-    std::array<StateVariableFilter::State, LoopFilters::maximumChannels> states {};
-};
-
-// The damping of the repeats: a one-pole low-pass on the shaped feedback that works only
-// while the diffuser does. Turned off, each channel keeps its state for when it comes back.
-class FeedbackDamping
-{
-public:
-    void reset() noexcept { states = {}; }
-
-    void setCorner (float dampingHz, float sampleRate) noexcept { coefficient = SignalStages::dampingCoefficient (dampingHz, sampleRate); }
-
-    float process (int channel, float feedback) noexcept
-    {
-        auto& state = states[(size_t) channel];
-        state = coefficient * state + (1.0f - coefficient) * feedback;
-        return state;
-    }
-
-    float getState (int channel) const noexcept { return states[(size_t) channel]; }
-
-private:
-    float coefficient = 0.0f;
-    std::array<float, LoopFilters::maximumChannels> states {};
+    std::array<ChannelState, StageSpec::maximumChannels> states {};
+    // Frames left until the filters are retuned.
+    int framesUntilTuning = 0;
 };

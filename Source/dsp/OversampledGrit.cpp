@@ -7,9 +7,15 @@ void OversampledGrit::reset() noexcept
     channels = {};
 }
 
-void OversampledGrit::process (int channel, const float* taps, const float* amounts, float* out, int count) noexcept
+void OversampledGrit::process (const Run& run) noexcept
 {
-    const auto driveOf = [amounts] (int frame) { return SignalStages::gritShape (Lanes::load (amounts + frame)).drive; };
+    for (int channel = 0; channel < run.channels; ++channel)
+        processChannel (channel, run.taps[(size_t) channel], run.amounts, run.out[(size_t) channel], run.frames);
+}
+
+void OversampledGrit::processChannel (int channel, const float* taps, const float* amounts, float* out, int count) noexcept
+{
+    const auto driveOf = [amounts] (int frame) { return GritCurve::shape (Lanes::load (amounts + frame)).drive; };
     auto& curve = channels[(size_t) channel];
     curve.process (taps, count, driveOf, shape);
     blend (curve, amounts, out, count);
@@ -18,8 +24,8 @@ void OversampledGrit::process (int channel, const float* taps, const float* amou
 
 namespace
 {
-    using SignalStages::GritStep;
-    using StepWays = SignalStages::GritStepWays<Lanes::Float4>;
+    using GritStep = GritCurve::Step;
+    using StepWays = GritCurve::StepWays<Lanes::Float4>;
 
     // The one way every lane of a vector takes to its average, if they agree.
     std::optional<GritStep> sharedWay (const StepWays& ways) noexcept
@@ -62,7 +68,7 @@ namespace
         }
 
     private:
-        static constexpr int capacity = OversampledGrit::factor * OversampledGrit::maximumFrames;
+        static constexpr int capacity = OversampledGrit::factor * StageSpec::maximumRunFrames;
 
         struct Queue
         {
@@ -86,19 +92,19 @@ namespace
             for (int i = 0; i < queue.count; i += Lanes::width)
             {
                 const auto a = Lanes::load (&queue.a[(size_t) i]), b = Lanes::load (&queue.b[(size_t) i]);
-                const auto averages = SignalStages::gritAverageTaking (way, a, b, a - b);
+                const auto averages = GritCurve::averageTaking (way, a, b, a - b);
 
                 for (int lane = 0; lane < std::min (Lanes::width, queue.count - i); ++lane)
                     *queue.destination[(size_t) (i + lane)] = averages[lane];
             }
         }
 
-        std::array<Queue, SignalStages::gritStepWays> queues;
+        std::array<Queue, GritCurve::stepWays> queues;
     };
 }
 
 // Each sample of the doubled rate with the one before it (Curve::samplesBefore). Gives each sample
-// exactly what SignalStages::gritCurveAveraged gives it, without working out ways to the average
+// exactly what GritCurve::averaged gives it, without working out ways to the average
 // that no lane takes.
 void OversampledGrit::shape (const Signal<factor>& driven, Signal<factor>& shaped, int count) noexcept
 {
@@ -111,14 +117,14 @@ void OversampledGrit::shape (const Signal<factor>& driven, Signal<factor>& shape
 
         for (int i = 0; i < count; i += Lanes::width)
         {
-            const auto a = SignalStages::gritAveragingRange (Lanes::load (&driven[row][history + (size_t) i]));
-            const auto b = SignalStages::gritAveragingRange (Lanes::load (previous + i));
-            const auto ways = SignalStages::gritStepWaysOf (a, b);
+            const auto a = AveragedCurves::averagingRange (Lanes::load (&driven[row][history + (size_t) i]));
+            const auto b = AveragedCurves::averagingRange (Lanes::load (previous + i));
+            const auto ways = GritCurve::stepWaysOf (a, b);
             float* destination = &shaped[row][history + (size_t) i];
 
             if (const auto way = sharedWay (ways))
             {
-                Lanes::store (destination, SignalStages::gritAverageTaking (*way, a, b, a - b));
+                Lanes::store (destination, GritCurve::averageTaking (*way, a, b, a - b));
                 continue;
             }
 
@@ -139,9 +145,9 @@ void OversampledGrit::blend (const Curve& curve, const float* amounts, float* ou
     for (int i = 0; i < count; i += Lanes::width)
     {
         const auto amount = Lanes::load (amounts + i);
-        const auto shape = SignalStages::gritShape (amount);
+        const auto shape = GritCurve::shape (amount);
         const auto clean = curve.inputAt (i - latencyFrames);
         const auto gritted = ((1.0f - shape.blend) * clean + shape.blend * curve.outputAt (i)) * shape.makeUp;
-        Lanes::store (out + i, Lanes::select (amount > SignalStages::gritBypassThreshold, gritted, clean));
+        Lanes::store (out + i, Lanes::select (amount > GritCurve::bypassThreshold, gritted, clean));
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Oversampling.h"
-#include "SignalStages.h"
+#include "ShaperCurve.h"
+#include "StageSpec.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,7 @@
 // makes odd harmonics far beyond the audio band, which at the sample rate would fold back on
 // every trip round the loop. The loop's signal goes up through grit's half-band filter, takes
 // the loop gain and the curve averaged between consecutive samples up there
-// (SignalStages::tanhAveraged), and comes down through a filter of the same edge but an even
+// (ShaperCurve::tanhAveraged), and comes down through a filter of the same edge but an even
 // number of taps: its half-sample delay and the averaging's half sample of the doubled rate add
 // up to whole frames, so the stage delays the loop by latencyFrames exactly. The engine delays the
 // dry input into the line as much and reads the tap as much nearer, so that every repeat still
@@ -18,8 +19,6 @@
 class OversampledShaper
 {
 public:
-    static constexpr int maximumChannels = TwiceTheRate::maximumChannels;
-    static constexpr int maximumFrames = TwiceTheRate::maximumFrames;
     static constexpr int factor = TwiceTheRate::factor;
 
     // About as long as the way up, and of the length whose delay makes whole frames of the rest.
@@ -32,22 +31,34 @@ public:
     static_assert (latencyHalfSamples % (2 * factor) == 0, "the shaper's delay is whole frames");
     static constexpr int latencyFrames = latencyHalfSamples / (2 * factor);
 
-    void reset() noexcept;
+    // Each channel's loop signal, each frame with its loop gain (loopGains), shaped and limited
+    // into its output.
+    struct Run
+    {
+        PerChannel<const float> loop;
+        PerChannel<float> out;
+        const float* loopGains;
+        int channels, frames;
+    };
 
-    // One channel's run of loop signals (count up to maximumFrames), each frame with its loop
-    // gain, shaped and limited into out. Reads and writes up to three frames past count, which
-    // the caller drops.
-    void process (int channel, const float* loop, const float* loopGains, float* out, int count) noexcept;
+    void prepare (const StageSpec&) noexcept { reset(); }
+    void reset() noexcept;
+    void process (const Run& run) noexcept;
+
+    // The loop's gain for count frames' "feedback" (four at a time, so up to three past count):
+    // never below zero, never above the setting's maximum, whatever a glide or a host hands on.
+    static void loopGains (const float* feedback, float* gains, int count) noexcept;
 
 private:
     static constexpr auto downToFrameRate = Polyphase::decimation<1> (downFilter);
 
-    using Curve = TwiceTheRate::Curve<downToFrameRate, maximumFrames, 0>;
+    using Curve = TwiceTheRate::Curve<downToFrameRate, 0>;
 
     template <size_t rows>
     using Signal = Curve::Signal<rows>;
 
     static void shape (const Signal<factor>& driven, Signal<factor>& shaped, int count) noexcept;
+    void processChannel (int channel, const float* loop, const float* loopGains, float* out, int count) noexcept;
 
-    std::array<Curve, maximumChannels> channels {};
+    std::array<Curve, StageSpec::maximumChannels> channels {};
 };

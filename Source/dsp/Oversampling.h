@@ -2,6 +2,7 @@
 
 #include "HalfBand.h"
 #include "Lanes.h"
+#include "StageSpec.h"
 
 #include <algorithm>
 #include <array>
@@ -185,11 +186,8 @@ namespace Polyphase
 namespace TwiceTheRate
 {
     inline constexpr int factor = 2;
-    inline constexpr int maximumChannels = 2;
-    // The longest run of frames a stage takes in one call.
-    inline constexpr int maximumFrames = 32;
 
-    // 31 taps; at 44.1 kHz each pass loses 0.2 dB at 18 kHz and 1.6 dB at 20 kHz.
+    // 31 taps; the developers' guide gives what each pass loses at the top of the band.
     inline constexpr int halfBandPairs = 8;
     inline constexpr std::array<double, halfBandPairs> halfBandTaps = HalfBand::design<halfBandPairs> (6.0);
     inline constexpr auto halfBand = HalfBand::impulseResponse<halfBandPairs> (halfBandTaps);
@@ -203,7 +201,7 @@ namespace TwiceTheRate
     // One channel of a curve at twice the rate: the input at the frame rate, raised through the
     // half-band filter and driven, the curve's output up there, and that brought down through
     // the filter the stage chooses.
-    template <const auto& down, int maximumFrames, int inputHistory>
+    template <const auto& down, int inputHistory>
     struct Curve
     {
         // Frames kept from earlier runs: as far back as either filter reaches, as far as the
@@ -211,7 +209,7 @@ namespace TwiceTheRate
         // averaging starts from.
         static constexpr int historyFrames = std::max ({ Polyphase::reach (up), Polyphase::reach (down), inputHistory, 1 });
 
-        using Rows = Polyphase::Rows<historyFrames, maximumFrames>;
+        using Rows = Polyphase::Rows<historyFrames, StageSpec::maximumRunFrames>;
 
         template <size_t rows>
         using Signal = typename Rows::template Signal<rows>;

@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 #include "Lanes.h"
+#include "MathConstants.h"
 
 #include <array>
 
@@ -32,7 +33,7 @@ public:
         if (sampleRate != rate)
         {
             rate = sampleRate;
-            piOverRate = pi / sampleRate;
+            piOverRate = MathConstants::pi / sampleRate;
         }
 
         // With tan = n / d, g = n / d and h = 1 / (1 + r2 g + g^2) = d^2 / e with
@@ -72,7 +73,6 @@ public:
     float highPass (State& state, float input) const noexcept { return process (state, input).highPass; }
 
 private:
-    static constexpr double pi = 3.141592653589793;
     // JUCE's default resonance, 1 / sqrt (2) rounded to float, and its reciprocal.
     static constexpr float resonance = (float) (1.0 / 1.4142135623730951);
     static constexpr float r2 = (float) (1.0 / (double) resonance);
@@ -96,8 +96,6 @@ public:
 
     // count frames of one channel's input into output, the state carried on.
     void process (StateVariableFilter::State& state, const float* input, float* output, int count) const noexcept;
-
-    float processSample (StateVariableFilter::State& state, float input) const noexcept { return filter.highPass (state, input); }
 
 private:
     using Weights = std::array<Lanes::Float4, 2 + Lanes::width>;

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "SignalStages.h"
+#include "FastMath.h"
+#include "Phase.h"
+#include "StageSpec.h"
 
+#include <array>
 #include <cstdint>
 
 // The drift's random numbers: a 48-bit linear congruential generator (the constants of
@@ -25,67 +28,130 @@ private:
 };
 
 // The wavering of the read position: a wow whose depth sways with a slower oscillator, and a
-// small random drift that grows with grit. Both are displacements in samples, the same for
-// every channel of a frame, so the image moves as a whole.
+// small random drift, a leaky random walk that stays inside (-1, 1), that grows with grit. Both
+// are displacements in samples, the same for every channel of a frame, so the image moves as a
+// whole.
 class WowAndDrift
 {
 public:
+    static constexpr int latencyFrames = 0;
+
     // Every render starts from the same drift, so a re-render, a null test or a bounce of
     // the same input with the same settings gives the same samples.
     static constexpr std::int64_t driftSeed = 0x42726b77;
 
-    void prepare (float newSampleRate) noexcept { sampleRate = newSampleRate; }
+    // The sway of the wow's depth turns at this fraction of the wow's own speed.
+    static constexpr float swayRatio = 0.163f;
+    static constexpr float maximumWowSamples = 150.0f;
+
+    // Each frame's grit amount and tap distance (how far behind the write position the tap
+    // reads, in samples), into the drift's and the wow's displacement of the tap. The
+    // displacements are worked out four frames at a time, so up to three past the run's end.
+    struct Run
+    {
+        const float* gritAmounts;
+        const float* tapDistances;
+        float* drift;
+        float* wow;
+        int frames;
+    };
+
+    void prepare (const StageSpec& spec) noexcept
+    {
+        sampleRate = spec.rate();
+        reset();
+    }
 
     void reset() noexcept
     {
-        mainPhase = swayPhase = drift = 0.0f;
+        mainPhase = swayPhase = walk = 0.0f;
         random.seed (driftSeed);
     }
 
-    void setBlock (float wowSpeedHz, float wowDepth) noexcept
+    // The wow's speed and depth, from "wowSpeed" and "wowDepth".
+    void setWow (float wowSpeedHz, float wowDepth) noexcept
     {
         mainIncrement = wowSpeedHz / sampleRate;
         swayIncrement = wowSpeedHz * swayRatio / sampleRate;
-        depthLimit = wowDepth * SignalStages::maximumWowSamples;
+        depthLimit = wowDepth * maximumWowSamples;
     }
 
-    void advance() noexcept
+    void process (const Run& run) noexcept
     {
-        mainPhase = SignalStages::advancePhase (mainPhase, mainIncrement);
-        swayPhase = SignalStages::advancePhase (swayPhase, swayIncrement);
-        drift = SignalStages::nextDrift (drift, random.nextFloat());
+        for (int i = 0; i < run.frames; ++i)
+            advanceSample (i);
+
+        displace (run);
     }
 
-    // The drift's displacement of the tap, for the walk's value at a frame.
+    // The process in its two halves, for the engine's control loop, which moves the phases and
+    // the walk frame by frame beside the other stages' recurrences so that the processor overlaps
+    // them: the frame of the run one on, and then the run's displacements.
+    void advanceSample (int frame) noexcept
+    {
+        const auto i = (size_t) frame;
+        mainPhase = Phase::advance (mainPhase, mainIncrement);
+        swayPhase = Phase::advance (swayPhase, swayIncrement);
+        walk = nextDrift (walk, random.nextFloat());
+        mainPhases[i] = mainPhase;
+        swayPhases[i] = swayPhase;
+        walks[i] = walk;
+    }
+
+    void displace (const Run& run) const noexcept
+    {
+        for (size_t i = 0; i < (size_t) run.frames; i += Lanes::width)
+        {
+            using Lanes::load;
+            Lanes::store (run.drift + i, driftDisplacement (load (&walks[i]), load (run.gritAmounts + i)));
+            Lanes::store (run.wow + i, wowDisplacement (load (&mainPhases[i]), load (&swayPhases[i]), load (run.tapDistances + i)));
+        }
+    }
+
+    //==============================================================================
+    static float nextDrift (float drift, float random) noexcept
+    {
+        return (drift + (2.0f * random - 1.0f) * 0.001f) * 0.999f;
+    }
+
     template <typename T>
-    static T driftDisplacement (T walk, T gritAmount) noexcept
+    static T driftDisplacement (T drift, T gritAmount) noexcept
     {
-        return SignalStages::driftDisplacement (walk, gritAmount);
+        return drift * gritAmount * 2.5f;
     }
 
-    // The wow's displacement of the tap, for the phases at a frame. Without depth the wow is
-    // still, and its sines are not worth computing.
+    // Never more than 80 % of the tap distance, so the wow cannot swing the read point past the write point.
     template <typename T>
-    T wowDisplacement (T main, T sway, T tapDistance) const noexcept
+    static T wowDepth (T tapDistance, float depthLimit) noexcept
     {
-        if (depthLimit <= 0.0f)
-            return Lanes::splat<T> (0.0f);
-
-        return SignalStages::wowDisplacement (main, sway, tapDistance, depthLimit);
+        return Lanes::min (Lanes::min (Lanes::splat<T> (maximumWowSamples), tapDistance * 0.8f), Lanes::splat<T> (depthLimit));
     }
 
-    float getMainPhase() const noexcept { return mainPhase; }
-    float getSwayPhase() const noexcept { return swayPhase; }
-    float getDrift() const noexcept { return drift; }
-
-    // The sway of the wow's depth turns at this fraction of the wow's own speed.
-    static constexpr float swayRatio = 0.163f;
+    template <typename T>
+    static T wowDisplacement (T mainPhase, T swayPhase, T tapDistance, float depthLimit) noexcept
+    {
+        constexpr float twoPi = MathConstants::twoPi;
+        return (FastMath::sin (twoPi * swayPhase) * 0.35f + 0.65f) * FastMath::sin (twoPi * mainPhase) * wowDepth (tapDistance, depthLimit);
+    }
 
 private:
     friend struct EngineTestAccess;
 
+    // Without depth the wow is still, and its sines are not worth computing.
+    Lanes::Float4 wowDisplacement (Lanes::Float4 main, Lanes::Float4 sway, Lanes::Float4 tapDistance) const noexcept
+    {
+        if (depthLimit <= 0.0f)
+            return Lanes::splat<Lanes::Float4> (0.0f);
+
+        return wowDisplacement (main, sway, tapDistance, depthLimit);
+    }
+
+    using Row = std::array<float, StageSpec::maximumRunFrames + Lanes::width>;
+
     DriftRandom random;
     float sampleRate = 48000.0f;
     float mainIncrement = 0.0f, swayIncrement = 0.0f, depthLimit = 0.0f;
-    float mainPhase = 0.0f, swayPhase = 0.0f, drift = 0.0f;
+    float mainPhase = 0.0f, swayPhase = 0.0f, walk = 0.0f;
+    // Each frame's phases and walk in the run under way.
+    Row mainPhases {}, swayPhases {}, walks {};
 };

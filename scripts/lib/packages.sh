@@ -9,6 +9,15 @@ build_packages=(
     libsndfile1-dev            # brackwater-render reads and writes its audio files through libsndfile
     libjack-jackd2-dev         # JACK's headers for the standalone program's JACK support; the program
                                # loads libjack when it runs, so it never depends on the package
+    libsimde-dev               # SIMDe: the engine's vector code on any processor (headers only)
+    lv2-dev                    # the LV2 C headers the LV2 plug-in is written on
+)
+
+# The engine and its unit tests built for arm64 and run under emulation (scripts/check-arm64.sh).
+arm64_packages=(
+    g++-aarch64-linux-gnu  # Debian's cross compiler, with the arm64 C and C++ libraries
+    qemu-user              # qemu-aarch64: runs the arm64 test program on this machine
+    googletest             # GoogleTest's sources, built with the cross compiler
 )
 
 # The main job: a generated phrase to render, and a font for the picture's labels.
@@ -34,11 +43,11 @@ package_packages=(
 
 # Everything the test suite runs.
 test_packages=(
-    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}"
+    "${build_packages[@]}" "${main_job_packages[@]}" "${fuzz_packages[@]}" "${package_packages[@]}" "${arm64_packages[@]}"
     libgtest-dev libgmock-dev libbenchmark-dev  # the tests and benchmarks (BRACKWATER_BUILD_TESTS=ON)
     libflac-dev libvorbis-dev  # JUCE's FLAC and Ogg Vorbis formats, which the tests' own host links
-    lv2-dev sordi       # lv2_validate and its sord_validate: the LV2 description against the
-                        # LV2 vocabularies
+    sordi               # sord_validate, which lv2_validate (from lv2-dev) runs: the LV2
+                        # description against the LV2 vocabularies
     xvfb xauth xdotool  # a virtual display for the editor and standalone tests, and a way to click
     lilv-utils          # lv2ls and lv2info: an LV2 host library's view of the bundle
     ardour              # Ardour 7 and its headless Lua session tool, for the real-DAW test

@@ -52,9 +52,10 @@ namespace
     template <typename Stage>
     std::vector<float> throughStage (const std::vector<float>& input, float setting)
     {
-        constexpr int run = Stage::maximumFrames;
+        constexpr int run = StageSpec::maximumRunFrames;
         constexpr int latency = Stage::latencyFrames;
         Stage stage;
+        stage.prepare ({});
         std::vector<float> padded (input), output (input.size() + (size_t) latency + run + Lanes::width);
         padded.resize (output.size());
         const std::vector<float> settings ((size_t) run + Lanes::width, setting);
@@ -62,7 +63,7 @@ namespace
 
         for (size_t start = 0; start + run + Lanes::width <= padded.size(); start += run)
         {
-            stage.process (0, &padded[start], settings.data(), shaped.data(), run);
+            stage.process ({ { &padded[start] }, { shaped.data() }, settings.data(), 1, run });
             std::copy (shaped.begin(), shaped.begin() + run, output.begin() + (std::ptrdiff_t) start);
         }
 
@@ -321,12 +322,15 @@ TEST (WetOffset, HighPassLeavesFiftyHertzWithinATenthOfADecibel)
     for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         WetHighPass highPass;
-        highPass.prepare (rate);
+        highPass.prepare ({ rate, 1 });
         auto signal = sine (rate, 50.0, 2.0);
         const auto input = signal;
 
-        for (auto& sample : signal)
-            sample = highPass.process (0, sample);
+        for (size_t start = 0; start < signal.size(); start += StageSpec::maximumRunFrames)
+        {
+            const auto frames = std::min ((size_t) StageSpec::maximumRunFrames, signal.size() - start);
+            highPass.process ({ { &signal[start] }, { &signal[start] }, 1, (int) frames });
+        }
 
         const auto settled = (size_t) rate;
         const double lossDb = rmsDb (input, settled) - rmsDb (signal, settled);

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "dsp/DiffuserStage.h"
+#include "dsp/Diffuser.h"
 #include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +190,7 @@ TEST (Diffuser, SweepsStayWithinTheirBoundOfTheSineWhateverTheFramesPieces)
 
         for (size_t n = 0; n < pieces.size(); ++n)
         {
-            const auto sweep = oneByOne.advanceSweep (increments);
+            const auto sweep = StageTestSupport::advanceSweep (oneByOne, increments);
             ASSERT_EQ (sweep, pieces[n]) << c.rate << " Hz, frame " << n;
 
             for (size_t i = 0; i < oneByOne.size(); ++i)

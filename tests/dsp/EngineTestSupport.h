@@ -20,8 +20,7 @@ namespace EngineTestSupport
     };
 
     inline std::unique_ptr<EngineRig> makePreparedEngine (int numChannels, const Settings& settings = {},
-                                                          double sampleRate = AudioTestSupport::defaultSampleRate,
-                                                          int blockSize = 512)
+                                                          double sampleRate = AudioTestSupport::defaultSampleRate)
     {
         auto rig = std::make_unique<EngineRig>();
         rig->numChannels = numChannels;
@@ -29,7 +28,7 @@ namespace EngineTestSupport
         for (const auto& [id, value] : settings)
             rig->settings.values[Parameters::indexOf (id)] = Parameters::spec (id).clamp (value);
 
-        rig->prepare (sampleRate, blockSize, numChannels, rig->settings);
+        rig->prepare (sampleRate, numChannels, rig->settings);
         return rig;
     }
 

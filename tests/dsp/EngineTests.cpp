@@ -82,12 +82,12 @@ namespace
         const auto input = plucks (48000.0, 3.0);
 
         Engine first, second;
-        first.prepare (48000.0, 512, 2, settings);
-        second.prepare (48000.0, 512, 2, settings);
+        first.prepare (48000.0, 2, settings);
+        second.prepare (48000.0, 2, settings);
         const auto firstRender = render (first, input, settings);
         const auto secondRender = render (second, input, settings);
 
-        first.prepare (48000.0, 512, 2, settings);
+        first.prepare (48000.0, 2, settings);
         const auto thirdRender = render (first, input, settings);
 
         EXPECT_NE (firstRender, input);
@@ -101,7 +101,7 @@ namespace
     {
         const auto settings = settingsWith ({ { P::grit, 1.0f } });
         Engine engine;
-        engine.prepare (48000.0, 64, 2, settings);
+        engine.prepare (48000.0, 2, settings);
         render (engine, plucks (48000.0, 0.1), settings, 64);
         const auto driftAfterARender = EngineTestAccess::driftValue (engine);
 
@@ -130,7 +130,7 @@ namespace
         {
             SCOPED_TRACE (c.name);
             Engine engine;
-            engine.prepare (44100.0, 256, c.numChannels, c.settings);
+            engine.prepare (44100.0, c.numChannels, c.settings);
             const Channels silence ((size_t) c.numChannels, std::vector<float> (44100, 0.0f));
 
             EXPECT_EQ (render (engine, silence, c.settings, 256), silence);
@@ -186,9 +186,9 @@ namespace
             base.values[stage.index] = 0.0f;
 
             Engine heldOn, heldOff, toggled;
-            heldOn.prepare (48000.0, 256, 2, on);
-            heldOff.prepare (48000.0, 256, 2, base);
-            toggled.prepare (48000.0, 256, 2, on);
+            heldOn.prepare (48000.0, 2, on);
+            heldOff.prepare (48000.0, 2, base);
+            toggled.prepare (48000.0, 2, on);
             const float steadyStep = std::max (largestStep (render (heldOn, input, on)), largestStep (render (heldOff, input, base)));
             // A quarter of a second on, a quarter off, round and round.
             const auto switched = render (toggled, input, 256, [&] (int block) { return (block / 47) % 2 == 0 ? on : base; });

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 #include "dsp/Engine.h"
-#include "dsp/SignalStages.h"
+#include "dsp/LoopFilters.h"
+#include "dsp/MixAndLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST (EngineToneEnvelope, FullScaleOpensTheLowPassBy5600HertzTimesTheDelayFactor
         auto signal = constant (2, 24000, 1.0f);
         process (*engine, signal);
 
-        const float kD = SignalStages::delayFactor (delayMs);
+        const float kD = LoopFilters::delayFactor (delayMs);
         EXPECT_NEAR (Access::lowPassCutoff (*engine), (1000.0f + 5600.0f) * kD, 0.5f) << delayMs;
     }
 }
@@ -180,7 +181,7 @@ TEST (EngineToneEnvelope, DecaysWithAQuarterSecondTimeConstantBackToTheStaticCut
 
     auto longQuiet = silence (1, 240000);
     process (*engine, longQuiet);
-    EXPECT_NEAR (Access::lowPassCutoff (*engine), 1000.0f * SignalStages::delayFactor (delayMs), 0.01f);
+    EXPECT_NEAR (Access::lowPassCutoff (*engine), 1000.0f * LoopFilters::delayFactor (delayMs), 0.01f);
 }
 
 TEST (EngineToneEnvelope, CutoffsStayInsideTheirClamps)
@@ -339,7 +340,7 @@ TEST (EngineOutput, DryOnlyStillSoftLimitsPeaks)
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < input.getNumSamples(); ++n)
-            ASSERT_EQ (output.getSample (c, n), SignalStages::softLimit (input.getSample (c, n))) << c << ", " << n;
+            ASSERT_EQ (output.getSample (c, n), MixAndLimit::softLimit (input.getSample (c, n))) << c << ", " << n;
 }
 
 TEST (EngineOutput, NonFiniteInputSamplesAreTreatedAsSilence)

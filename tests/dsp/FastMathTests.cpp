@@ -1,5 +1,8 @@
 #include "dsp/FastMath.h"
-#include "dsp/SignalStages.h"
+#include "dsp/GritCurve.h"
+#include "dsp/LoopFilters.h"
+#include "dsp/MixAndLimit.h"
+#include "dsp/ShaperCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@
 
 // Each approximation against the C library's double-precision function, swept densely over
 // the range its comment promises, edges included: every result must lie within the bound
-// its comment states.
+// its comment states, and the four-lane form must give every input the same bits as one float.
 
 namespace
 {
@@ -58,6 +61,8 @@ namespace
     {
         const char* name;
         std::function<float (double)> fast;
+        // The same function four inputs at a time, where the path takes it so.
+        std::function<Lanes::Float4 (Lanes::Float4)> fastLanes;
         std::function<double (double)> exact;
         std::function<std::vector<double>()> inputs; // the promised range, swept densely, edges included
         double relativeBound, absoluteBound;         // the error allowed: relative times the exact value, plus absolute
@@ -93,7 +98,7 @@ namespace
 
         for (const double rate : { 8000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 })
         {
-            const float highest = SignalStages::maximumLoopCutoff ((float) rate);
+            const float highest = LoopFilters::maximumCutoff ((float) rate);
 
             for (float cutoff = 20.0f; cutoff < highest; cutoff *= 1.0003f)
                 points.push_back (pi * (double) cutoff / rate);
@@ -197,28 +202,40 @@ namespace
         return tangent.numerator / tangent.denominator;
     }
 
+    template <typename Function>
+    auto inLanes (Function function)
+    {
+        return [function] (Lanes::Float4 x) { return function (x); };
+    }
+
     std::vector<Approximation> approximations()
     {
+        using Lanes::Float4;
         return {
-            { "Sine", [] (double x) { return FastMath::sin ((float) x); },
+            { "Sine", [] (double x) { return FastMath::sin ((float) x); }, inLanes (FastMath::sin<Float4>),
               [] (double x) { return std::sin (x); }, sineInputs, 0.0, 1.0e-7 },
-            { "Tangent", tangentOf,
+            { "Tangent", tangentOf, nullptr,
               [] (double x) { return std::tan (x); }, tangentInputs, 3.0e-7, 0.0, true },
-            { "HyperbolicTangent", [] (double x) { return FastMath::tanh ((float) x); },
+            { "HyperbolicTangent", [] (double x) { return FastMath::tanh ((float) x); }, inLanes (FastMath::tanh<Float4>),
               [] (double x) { return std::tanh (x); }, hyperbolicTangentInputs, 2.0e-7, 0.0 },
-            { "HyperbolicTangentNearZero", [] (double x) { return FastMath::tanhNearZero ((float) x); },
+            { "HyperbolicTangentNearZero", [] (double x) { return FastMath::tanhNearZero ((float) x); }, inLanes (FastMath::tanhNearZero<Float4>),
               [] (double x) { return std::tanh (x); }, hyperbolicTangentNearZeroInputs, 2.0e-7, 0.0 },
-            { "Arctangent", [] (double x) { return FastMath::atan ((float) x); },
+            { "Arctangent", [] (double x) { return FastMath::atan ((float) x); }, inLanes (FastMath::atan<Float4>),
               [] (double x) { return std::atan (x); }, arctangentInputs, 3.0e-7, 0.0 },
-            { "DecimalLogarithm", [] (double x) { return FastMath::log10 ((float) x); },
+            { "DecimalLogarithm", [] (double x) { return FastMath::log10 ((float) x); }, inLanes (FastMath::log10<Float4>),
               [] (double x) { return std::log10 (x); }, logarithmInputs, 3.0e-7, 0.0 },
-            { "LogarithmOfOnePlus", [] (double x) { return FastMath::logOnePlus ((float) x); },
+            { "LogarithmOfOnePlus", [] (double x) { return FastMath::logOnePlus ((float) x); }, inLanes (FastMath::logOnePlus<Float4>),
               [] (double x) { return std::log1p (x); }, logOnePlusInputs, 4.0e-7, 0.0 },
-            { "ExponentialMinusOne", [] (double x) { return FastMath::expMinusOne ((float) x); },
+            { "ExponentialMinusOne", [] (double x) { return FastMath::expMinusOne ((float) x); }, inLanes (FastMath::expMinusOne<Float4>),
               [] (double x) { return std::expm1 (x); }, expMinusOneInputs, 2.0e-7, 0.0 },
-            { "PowerOfTen", [] (double x) { return FastMath::exp10 ((float) x); },
+            { "PowerOfTen", [] (double x) { return FastMath::exp10 ((float) x); }, inLanes (FastMath::exp10<Float4>),
               [] (double x) { return std::pow (10.0, x); }, powerOfTenInputs, 1.5e-7, 0.0 },
         };
+    }
+
+    bool sameResult (float a, float b)
+    {
+        return (std::isnan (a) && std::isnan (b)) || Lanes::bitsOf (a) == Lanes::bitsOf (b);
     }
 
     class FastMathAccuracy : public ::testing::TestWithParam<Approximation>
@@ -230,13 +247,28 @@ namespace
         double worstExcess = 0.0, worstInput = 0.0, worstError = 0.0;
         size_t count = 0;
 
-        for (const double point : approximation.inputs())
+        const auto points = approximation.inputs();
+
+        for (size_t i = 0; i < points.size(); ++i)
         {
             // The float functions see the float the signal path would hand them.
-            const double x = approximation.inputIsDouble ? point : (double) (float) point;
+            const double x = approximation.inputIsDouble ? points[i] : (double) (float) points[i];
             const double exact = approximation.exact (x);
             const double got = approximation.fast (x);
             ++count;
+
+            // Each input four at a time with its neighbours in the sweep, in lane i % 4.
+            if (approximation.fastLanes)
+            {
+                const auto lane = (int) (i % Lanes::width);
+                Lanes::Float4 four {};
+
+                for (int other = 0; other < Lanes::width; ++other)
+                    four[other] = (float) points[std::min (points.size() - 1, i - (size_t) lane + (size_t) other)];
+
+                four[lane] = (float) x;
+                ASSERT_TRUE (sameResult (approximation.fastLanes (four)[lane], (float) got)) << approximation.name << " in lane " << lane << " at " << x;
+            }
 
             if (std::isinf (exact))
             {
@@ -312,7 +344,7 @@ namespace
             for (const float magnitude : everyMagnitude())
                 for (const float h : { magnitude, -magnitude })
                     for (const float before : { h * loopGain, 0.0f, -h * loopGain })
-                        ASSERT_LT (std::abs (SignalStages::limitShapedFeedback (SignalStages::tanhAveraged (h * loopGain, before))), 0.98f)
+                        ASSERT_LT (std::abs (ShaperCurve::limitShapedFeedback (ShaperCurve::tanhAveraged (h * loopGain, before))), 0.98f)
                             << h << " at gain " << loopGain << " after " << before;
     }
 
@@ -320,19 +352,19 @@ namespace
     {
         for (const float magnitude : everyMagnitude())
             for (const float o : { magnitude, -magnitude })
-                ASSERT_LT (std::abs (SignalStages::softLimit (o)), 1.0f) << o;
+                ASSERT_LT (std::abs (MixAndLimit::softLimit (o)), 1.0f) << o;
     }
 
     // Grit at full drive (6.5) meets every float the delay line can hold, and the infinities
     // that drive overflows to: the curve stays between -1 and 1.
     TEST (FastMathInThePath, GritCurveStaysBoundedForEveryInput)
     {
-        const auto drive = SignalStages::gritShape (1.0f).drive;
+        const auto drive = GritCurve::shape (1.0f).drive;
 
         for (const float magnitude : everyMagnitude())
             for (const float y : { magnitude, -magnitude })
             {
-                const float curve = SignalStages::gritCurve (drive * y);
+                const float curve = GritCurve::curve (drive * y);
                 ASSERT_TRUE (std::isfinite (curve)) << y;
                 ASSERT_LE (std::abs (curve), 1.0f) << y;
             }

@@ -1,8 +1,8 @@
-#include "dsp/DiffuserStage.h"
+#include "dsp/Diffuser.h"
 #include "dsp/FastMath.h"
 #include "EngineTestSupport.h"
-#include "dsp/SignalStages.h"
-#include "dsp/Suppression.h"
+#include "dsp/Ducking.h"
+#include "dsp/LastResult.h"
 #include "StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ namespace
             envelopes.push_back (e);
 
         // Either side of the quiet shortcut, and of the curve's threshold near 0.0316.
-        for (const float edge : { SignalStages::envelopeBelowDuckingThreshold, 0.031622777f })
+        for (const float edge : { Ducking::envelopeBelowThreshold, 0.031622777f })
         {
             float below = edge, above = edge;
 
@@ -96,7 +96,7 @@ TEST (FastPath, DuckingGainShortcutsGiveTheFullCurvesBits)
 {
     for (const float depth : { 0.001f, 0.25f, 0.5f, 1.0f })
         for (const float envelope : envelopesAcrossTheRange())
-            ASSERT_TRUE (sameBits (SignalStages::duckingGain (envelope, depth), plainDuckingGain (envelope, depth)))
+            ASSERT_TRUE (sameBits (Ducking::curveGain (envelope, depth), plainDuckingGain (envelope, depth)))
                 << "envelope " << envelope << ", depth " << depth;
 }
 
@@ -105,7 +105,7 @@ TEST (FastPath, DuckingWithoutDepthIsExactlyUnity)
 {
     for (const float envelope : envelopesAcrossTheRange())
     {
-        ASSERT_EQ (SignalStages::duckingGain (envelope, 0.0f), 1.0f) << envelope;
+        ASSERT_EQ (Ducking::curveGain (envelope, 0.0f), 1.0f) << envelope;
         ASSERT_NEAR (plainDuckingGain (envelope, 0.0f), 1.0f, 3.0e-7f) << envelope;
     }
 }
@@ -127,19 +127,19 @@ TEST (FastPath, DuckingGainsFourFramesAtATimeGiveEachFramesOwnCurve)
     envelopes.resize (envelopes.size() + Lanes::width);
     depths.resize (envelopes.size());
     std::vector<float> gains (envelopes.size());
-    Suppression suppression;
+    Ducking ducking;
 
     for (size_t done = 0, count = 1; done + Lanes::width < envelopes.size(); done += count, count = count % 33 + 1)
-        suppression.gains (&envelopes[done], &depths[done], &gains[done], (int) std::min (count, envelopes.size() - Lanes::width - done));
+        ducking.curveGains ({ nullptr, nullptr, &depths[done], &envelopes[done], &gains[done], (int) std::min (count, envelopes.size() - Lanes::width - done) });
 
     for (size_t n = 0; n + Lanes::width < envelopes.size(); ++n)
-        ASSERT_TRUE (sameBits (gains[n], SignalStages::duckingGain (envelopes[n], depths[n])))
+        ASSERT_TRUE (sameBits (gains[n], Ducking::curveGain (envelopes[n], depths[n])))
             << "frame " << n << ", envelope " << envelopes[n] << ", depth " << depths[n];
 }
 
 TEST (FastPath, LastResultRecomputesOnlyWhenAnArgumentsBitsChange)
 {
-    SignalStages::LastResult<2> last;
+    LastResult<2> last;
     CountingSquare square;
 
     EXPECT_EQ (last (square, 3.0f, 1.0f), 10.0f);
@@ -168,7 +168,7 @@ TEST (FastPath, ChainInStepFollowsTheSweepOfItsLeaderToTheBit)
         const float x = random.nextFloat() * 2.0f - 1.0f;
         ASSERT_TRUE (leader.inStepWith (follower));
 
-        const auto sweep = leader.advanceSweep (increments);
+        const auto sweep = StageTestSupport::advanceSweep (leader, increments);
         follower.followSweep (leader);
 
         leader.process (x, gain, sweep);
@@ -199,7 +199,7 @@ TEST (FastPath, ChainsOutOfStepEachKeepTheirOwnPhases)
 // afterwards the second must not take over the first one's phases.
 TEST (FastPath, SecondDiffuserOnlyAdvancesInFramesThatUseIt)
 {
-    auto engine = EngineTestSupport::makePreparedEngine (2, { { "diffusion", 1.0f } }, 48000.0, 256);
+    auto engine = EngineTestSupport::makePreparedEngine (2, { { "diffusion", 1.0f } }, 48000.0);
 
     processSilence (*engine, 1, 256);
     processSilence (*engine, 2, 300);

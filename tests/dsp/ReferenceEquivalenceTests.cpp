@@ -1,6 +1,7 @@
 #include "ListeningMeasures.h"
 #include "PluckedPhrase.h"
 #include "ReferenceSignalPath.h"
+#include "StageTestSupport.h"
 #include "dsp/Engine.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ namespace
 
         void prepare (const Scenario& scenario)
         {
-            engine.prepare (scenario.sampleRate, scenario.blockSize, scenario.numChannels, settings());
+            engine.prepare (scenario.sampleRate, scenario.numChannels, settings());
             reference.prepare (scenario.sampleRate, scenario.blockSize, scenario.numChannels);
         }
     };
@@ -370,8 +371,8 @@ namespace
 
         Pair pair (scenario);
         const auto settings = pair.settings();
-        const auto shape = SignalStages::gritShape (settings[P::grit]);
-        const float gritSlope = SignalStages::GritSetting (settings[P::grit]).active ? ((1.0f - shape.blend) + shape.blend * shape.drive) * shape.makeUp : 1.0f;
+        const auto shape = GritCurve::shape (settings[P::grit]);
+        const float gritSlope = StageTestSupport::GritSetting (settings[P::grit]).active ? ((1.0f - shape.blend) + shape.blend * shape.drive) * shape.makeUp : 1.0f;
         const bool oscillates = gritSlope * settings[P::feedback] >= 1.0f;
 
         EXPECT_EQ (scenario.rule, oscillates ? Rule::listening : Rule::nullDepth) << "loop gain " << gritSlope * settings[P::feedback];

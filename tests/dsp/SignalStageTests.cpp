@@ -1,4 +1,12 @@
-#include "dsp/SignalStages.h"
+#include "dsp/DelayLine.h"
+#include "dsp/Ducking.h"
+#include "dsp/FeedbackDamping.h"
+#include "dsp/GritCurve.h"
+#include "dsp/LoopFilters.h"
+#include "dsp/MixAndLimit.h"
+#include "dsp/Phase.h"
+#include "dsp/ShaperCurve.h"
+#include "dsp/WowAndDrift.h"
 #include "StageTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,17 +21,15 @@
 #include <utility>
 #include <vector>
 
-namespace ss = SignalStages;
-
 //==============================================================================
 TEST (SignalStageGrit, FullAmountDrivesBlendsAndTrims)
 {
-    const auto shape = ss::gritShape (1.0f);
+    const auto shape = GritCurve::shape (1.0f);
     EXPECT_FLOAT_EQ (shape.drive, 6.5f);
     EXPECT_FLOAT_EQ (shape.blend, 0.82f);
     EXPECT_FLOAT_EQ (shape.makeUp, 0.88f);
 
-    const auto none = ss::gritShape (0.0f);
+    const auto none = GritCurve::shape (0.0f);
     EXPECT_FLOAT_EQ (none.drive, 1.0f);
     EXPECT_FLOAT_EQ (none.blend, 0.45f);
     EXPECT_FLOAT_EQ (none.makeUp, 1.0f);
@@ -31,27 +37,29 @@ TEST (SignalStageGrit, FullAmountDrivesBlendsAndTrims)
 
 TEST (SignalStageGrit, CurveIsAsymmetricAndBounded)
 {
-    EXPECT_NEAR (ss::gritCurve (-1.0f), -0.5f, 1.0e-6f);
-    EXPECT_NEAR (ss::gritCurve (1.0f), 0.761594f, 1.0e-6f);
+    EXPECT_NEAR (GritCurve::curve (-1.0f), -0.5f, 1.0e-6f);
+    EXPECT_NEAR (GritCurve::curve (1.0f), 0.761594f, 1.0e-6f);
 
     // The negative half starts with slope 2/pi, the positive half with slope 1.
-    EXPECT_NEAR (ss::gritCurve (-1.0e-4f) / -1.0e-4f, 0.63662f, 1.0e-4f);
-    EXPECT_NEAR (ss::gritCurve (1.0e-4f) / 1.0e-4f, 1.0f, 1.0e-4f);
+    EXPECT_NEAR (GritCurve::curve (-1.0e-4f) / -1.0e-4f, 0.63662f, 1.0e-4f);
+    EXPECT_NEAR (GritCurve::curve (1.0e-4f) / 1.0e-4f, 1.0f, 1.0e-4f);
 
     for (const float t : { 1.0e3f, 1.0e30f, std::numeric_limits<float>::max() })
     {
-        EXPECT_LE (ss::gritCurve (t), 1.0f);
-        EXPECT_GE (ss::gritCurve (-t), -1.0f);
+        EXPECT_LE (GritCurve::curve (t), 1.0f);
+        EXPECT_GE (GritCurve::curve (-t), -1.0f);
     }
 }
 
 // Each curve averaged between consecutive samples against the same average in double precision,
 // from its antiderivative: pairs of every sign and spacing, from a step too small to divide by up
 // to the full swing, at magnitudes from tiny to far beyond the curve's knee; and lanes of every
-// kind at once (on either side, across zero, a pair too close to divide), each as it is alone.
+// kind at once (on either side, across zero, a pair too close to divide), each as it is alone;
+// one float gives every pair the bits the lanes give it.
 TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
 {
     using Average = Lanes::Float4 (*) (Lanes::Float4, Lanes::Float4);
+    using AverageOfOne = float (*) (float, float);
     constexpr double pi = 3.141592653589793;
     const auto logCosh = [] (double t) { return std::abs (t) + std::log1p (std::exp (-2.0 * std::abs (t))) - std::log (2.0); };
 
@@ -60,11 +68,12 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
         const char* name;
         std::function<double (double)> curve, antiderivative;
         Average averaged;
+        AverageOfOne averagedOne;
     } curves[] {
         { "grit", [] (double t) { return t >= 0.0 ? std::tanh (t) : std::atan (t) * 2.0 / pi; },
           [&] (double t) { return t >= 0.0 ? logCosh (t) : (t * std::atan (t) - 0.5 * std::log1p (t * t)) * 2.0 / pi; },
-          ss::gritCurveAveraged<Lanes::Float4> },
-        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ss::tanhAveraged<Lanes::Float4> },
+          GritCurve::averaged<Lanes::Float4>, GritCurve::averaged<float> },
+        { "shaper", [] (double t) { return std::tanh (t); }, logCosh, ShaperCurve::tanhAveraged<Lanes::Float4>, ShaperCurve::tanhAveraged<float> },
     };
 
     std::vector<std::pair<double, std::vector<double>>> pairs;
@@ -87,9 +96,10 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
                     const auto a = (float) (b + sign * step), bFloat = (float) b;
                     const double exact = (double) a == (double) bFloat ? c.curve ((double) a)
                                                                        : (c.antiderivative ((double) a) - c.antiderivative ((double) bFloat)) / ((double) a - (double) bFloat);
-                    const double got = c.averaged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
+                    const float got = c.averaged (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (bFloat))[0];
                     worst = std::max (worst, std::abs (got - exact));
                     ASSERT_NEAR (got, exact, 1.0e-6) << c.name << " between " << a << " and " << bFloat;
+                    ASSERT_EQ (Lanes::bitsOf (c.averagedOne (a, bFloat)), Lanes::bitsOf (got)) << c.name << " of one float between " << a << " and " << bFloat;
                 }
 
         std::printf ("[ curves   ] %s: averaged curve within %.3g of the exact average\n", c.name, worst);
@@ -107,14 +117,14 @@ TEST (SignalStageCurves, AverageBetweenSamplesWithinTheirBound)
 // gives it exactly what the curve averaged four lanes at a time gives.
 TEST (SignalStageGrit, EachStepTakesOneWayThatGivesItsAverageExactly)
 {
-    std::array<int, ss::gritStepWays> taken {};
+    std::array<int, GritCurve::stepWays> taken {};
     juce::Random random (7);
 
     for (int i = 0; i < 20000; ++i)
     {
         const float scale = i % 4 == 0 ? 0.3f : 16.0f;
         const float a = (random.nextFloat() * 2.0f - 1.0f) * scale, b = (random.nextFloat() * 2.0f - 1.0f) * scale;
-        const auto ways = ss::gritStepWaysOf (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (b));
+        const auto ways = GritCurve::stepWaysOf (Lanes::splat<Lanes::Float4> (a), Lanes::splat<Lanes::Float4> (b));
         int waysTaken = 0;
 
         for (size_t way = 0; way < ways.size(); ++way)
@@ -125,7 +135,7 @@ TEST (SignalStageGrit, EachStepTakesOneWayThatGivesItsAverageExactly)
             ++waysTaken;
             ++taken[way];
             const auto av = Lanes::splat<Lanes::Float4> (a), bv = Lanes::splat<Lanes::Float4> (b);
-            ASSERT_EQ (ss::gritAverageTaking ((ss::GritStep) way, av, bv, av - bv)[0], ss::gritCurveAveraged (av, bv)[0]) << a << " " << b;
+            ASSERT_EQ (GritCurve::averageTaking ((GritCurve::Step) way, av, bv, av - bv)[0], GritCurve::averaged (av, bv)[0]) << a << " " << b;
         }
 
         ASSERT_EQ (waysTaken, 1) << a << " " << b;
@@ -165,9 +175,9 @@ TEST (SignalStageGrit, IsTransparentUpToATenthOfAPercent)
 //==============================================================================
 TEST (SignalStageCutoff, DelayFactorRunsFromOneToThirtyFivePercent)
 {
-    EXPECT_FLOAT_EQ (ss::delayFactor (0.1f), 1.0f);
-    EXPECT_NEAR (ss::delayFactor (8000.0f), 0.35f, 1.0e-6f);
-    EXPECT_NEAR (ss::delayFactor (4000.05f), 0.675f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (LoopFilters::delayFactor (0.1f), 1.0f);
+    EXPECT_NEAR (LoopFilters::delayFactor (8000.0f), 0.35f, 1.0e-6f);
+    EXPECT_NEAR (LoopFilters::delayFactor (4000.05f), 0.675f, 1.0e-6f);
 }
 
 TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
@@ -186,18 +196,18 @@ TEST (SignalStageCutoff, GritDarkensAndTheEnvelopeOpens)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::lowpassCutoff (c.delayMs, c.cutoff, c.grit, c.envelope), c.expected, c.expected * 1.0e-5f) << c.what;
+        EXPECT_NEAR (LoopFilters::lowPassCutoff (c.delayMs, c.cutoff, c.grit, c.envelope), c.expected, c.expected * 1.0e-5f) << c.what;
 }
 
 TEST (SignalStageCutoff, StaysBelowHalfTheSampleRateWhereTheFullBandWouldNot)
 {
-    EXPECT_EQ (ss::maximumLoopCutoff (44100.0f), 20000.0f);
-    EXPECT_EQ (ss::maximumLoopCutoff (192000.0f), 20000.0f);
+    EXPECT_EQ (LoopFilters::maximumCutoff (44100.0f), 20000.0f);
+    EXPECT_EQ (LoopFilters::maximumCutoff (192000.0f), 20000.0f);
 
     for (const float sampleRate : { 22050.0f, 32000.0f, 40000.0f, 44000.0f })
     {
-        EXPECT_LT (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.5f);
-        EXPECT_GE (ss::maximumLoopCutoff (sampleRate), sampleRate * 0.4f) << "the filter should still reach high";
+        EXPECT_LT (LoopFilters::maximumCutoff (sampleRate), sampleRate * 0.5f);
+        EXPECT_GE (LoopFilters::maximumCutoff (sampleRate), sampleRate * 0.4f) << "the filter should still reach high";
     }
 }
 
@@ -215,16 +225,16 @@ TEST (SignalStageDamping, CoefficientFollowsTheCornerAndIsClamped)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::dampingCoefficient (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
+        EXPECT_NEAR (FeedbackDamping::coefficientFor (c.dampingHz, c.sampleRate), c.expected, 1.0e-5f)
             << c.dampingHz << " Hz at " << c.sampleRate;
 }
 
 //==============================================================================
 TEST (SignalStageOutput, MixDucksOnlyTheWetPart)
 {
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.0f, 0.1f), 0.4f);
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 1.0f, 0.5f), 0.4f);
-    EXPECT_FLOAT_EQ (ss::mixOutput (0.8f, 0.4f, 0.25f, 0.5f), 0.1f + 0.3f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 0.0f, 0.1f), 0.4f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 1.0f, 0.5f), 0.4f);
+    EXPECT_FLOAT_EQ (MixAndLimit::mix (0.8f, 0.4f, 0.25f, 0.5f), 0.1f + 0.3f);
 }
 
 TEST (SignalStageOutput, LimiterBendsAboveTheKneeAndKeepsTheSign)
@@ -233,27 +243,27 @@ TEST (SignalStageOutput, LimiterBendsAboveTheKneeAndKeepsTheSign)
 
     for (const auto& [input, expected] : cases)
     {
-        EXPECT_NEAR (ss::softLimit (input), expected, 1.0e-6f) << input;
-        EXPECT_NEAR (ss::softLimit (-input), -expected, 1.0e-6f) << -input;
+        EXPECT_NEAR (MixAndLimit::softLimit (input), expected, 1.0e-6f) << input;
+        EXPECT_NEAR (MixAndLimit::softLimit (-input), -expected, 1.0e-6f) << -input;
     }
 
     for (const float untouched : { 0.0f, 0.5f, -0.91f, 0.92f, -0.92f })
-        EXPECT_EQ (ss::softLimit (untouched), untouched);
+        EXPECT_EQ (MixAndLimit::softLimit (untouched), untouched);
 }
 
 TEST (SignalStageOutput, LimiterIsContinuousAtTheKneeWithSlopeOfAQuarter)
 {
     const float justAbove = std::nextafter (0.92f, 1.0f);
-    EXPECT_NEAR (ss::softLimit (justAbove), 0.92f, 1.0e-6f);
-    EXPECT_NEAR ((ss::softLimit (0.921f) - 0.92f) / 0.001f, 0.24f, 1.0e-3f);
+    EXPECT_NEAR (MixAndLimit::softLimit (justAbove), 0.92f, 1.0e-6f);
+    EXPECT_NEAR ((MixAndLimit::softLimit (0.921f) - 0.92f) / 0.001f, 0.24f, 1.0e-3f);
 }
 
 TEST (SignalStageOutput, LimiterNeverReachesFullScale)
 {
     for (const float o : { 1.0f, 3.3f, 3.5f, 10.0f, 1.0e30f, std::numeric_limits<float>::infinity() })
     {
-        EXPECT_LT (ss::softLimit (o), 1.0f) << o;
-        EXPECT_GT (ss::softLimit (-o), -1.0f) << -o;
+        EXPECT_LT (MixAndLimit::softLimit (o), 1.0f) << o;
+        EXPECT_GT (MixAndLimit::softLimit (-o), -1.0f) << -o;
     }
 }
 
@@ -273,7 +283,7 @@ TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
 
     for (const auto& c : cases)
     {
-        const float gain = ss::duckingGain (minusTenDecibels, c.depth);
+        const float gain = Ducking::curveGain (minusTenDecibels, c.depth);
         EXPECT_NEAR (gain, c.expectedGain, 1.0e-5f) << c.depth;
         EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), c.expectedDecibels, 1.0e-3f) << c.depth;
     }
@@ -282,10 +292,10 @@ TEST (SignalStageDucking, SteadyMinusTenDecibelsSettlesByDepth)
 TEST (SignalStageDucking, NothingAtOrBelowTheThresholdAndNothingAtDepthZero)
 {
     for (const float envelope : { 0.0f, 1.0e-6f, 0.01f, 0.0316f })
-        EXPECT_EQ (ss::duckingGain (envelope, 1.0f), 1.0f) << envelope;
+        EXPECT_EQ (Ducking::curveGain (envelope, 1.0f), 1.0f) << envelope;
 
     for (const float envelope : { 0.05f, 0.5f, 1.0f, 4.0f })
-        EXPECT_NEAR (ss::duckingGain (envelope, 0.0f), 1.0f, 1.0e-6f) << envelope;
+        EXPECT_NEAR (Ducking::curveGain (envelope, 0.0f), 1.0f, 1.0e-6f) << envelope;
 }
 
 //==============================================================================
@@ -299,12 +309,12 @@ TEST (SignalStageDrift, RandomWalkStaysInsideTheUnitInterval)
         float drift = 0.0f;
 
         for (int step = 0; step < 100000; ++step)
-            drift = ss::nextDrift (drift, random);
+            drift = WowAndDrift::nextDrift (drift, random);
 
         EXPECT_LT (std::abs (drift), 1.0f);
         EXPECT_GT (std::abs (drift), 0.99f) << "should settle at its bound of 0.999";
-        EXPECT_LE (std::abs (ss::driftDisplacement (drift, 1.0f)), 2.5f);
-        EXPECT_EQ (ss::driftDisplacement (drift, 0.0f), 0.0f);
+        EXPECT_LE (std::abs (WowAndDrift::driftDisplacement (drift, 1.0f)), 2.5f);
+        EXPECT_EQ (WowAndDrift::driftDisplacement (drift, 0.0f), 0.0f);
     }
 }
 
@@ -324,19 +334,19 @@ TEST (SignalStageWow, DepthIsTheSmallestOfItsThreeLimits)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.25f, c.tapDistance, c.depthLimit), c.expected, c.expected * 1.0e-5f)
+        EXPECT_NEAR (WowAndDrift::wowDisplacement (0.25f, 0.25f, c.tapDistance, c.depthLimit), c.expected, c.expected * 1.0e-5f)
             << c.tapDistance << ", " << c.depthLimit;
 
     // The sway at its trough leaves 30 % of the depth.
-    EXPECT_NEAR (ss::wowDisplacement (0.25f, 0.75f, 48000.0f, 150.0f), 45.0f, 1.0e-3f);
-    EXPECT_NEAR (ss::wowDisplacement (0.0f, 0.25f, 48000.0f, 150.0f), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (WowAndDrift::wowDisplacement (0.25f, 0.75f, 48000.0f, 150.0f), 45.0f, 1.0e-3f);
+    EXPECT_NEAR (WowAndDrift::wowDisplacement (0.0f, 0.25f, 48000.0f, 150.0f), 0.0f, 1.0e-4f);
 }
 
 TEST (SignalStageWow, PhaseWrapsBelowOne)
 {
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.25f, 0.5f), 0.75f);
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.75f, 0.25f), 0.0f);
-    EXPECT_FLOAT_EQ (ss::advancePhase (0.9f, 0.2f), 0.9f + 0.2f - 1.0f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.25f, 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.75f, 0.25f), 0.0f);
+    EXPECT_FLOAT_EQ (Phase::advance (0.9f, 0.2f), 0.9f + 0.2f - 1.0f);
 }
 
 //==============================================================================
@@ -355,15 +365,15 @@ TEST (SignalStageDelayLine, ReadPositionIsWrappedIntoTheLine)
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (ss::wrapPosition (c.position, 10), c.expected) << c.position;
+        EXPECT_FLOAT_EQ (LineReading::wrapPosition (c.position, 10), c.expected) << c.position;
 }
 
 TEST (SignalStageDelayLine, InterpolatesBetweenNeighboursAndAcrossTheEnd)
 {
     const float line[] { 0.0f, 1.0f, 3.0f, -1.0f };
 
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.0f), 1.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 1.5f), 2.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 2.25f), 2.0f);
-    EXPECT_FLOAT_EQ (ss::readInterpolated (line, 4, 3.5f), -0.5f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 1.5f), 2.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 2.25f), 2.0f);
+    EXPECT_FLOAT_EQ (LineReading::readInterpolated (line, 4, 3.5f), -0.5f);
 }

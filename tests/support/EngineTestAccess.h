@@ -2,7 +2,8 @@
 
 #include "dsp/Engine.h"
 
-// What the unit tests may see of the engine's state: nothing here is reachable by a host.
+// What the unit tests may see of the engine's and its stages' state: nothing here is reachable
+// by a host.
 struct EngineTestAccess
 {
     // Another seed for the drift than the fixed one every render starts from.
@@ -23,14 +24,14 @@ struct EngineTestAccess
     // How far behind the write position the latest frame's tap reads, in samples.
     static float tapLag (const Engine& e) { return e.control.tapLag[0]; }
 
-    static float lowPassCutoff (const Engine& e) { return e.loopFilters.getLowPassCutoff(); }
-    static float highPassCutoff (const Engine& e) { return e.loopFilters.getHighPassCutoff(); }
+    static float lowPassCutoff (const Engine& e) { return e.loopFilters.lowPass.getCutoff(); }
+    static float highPassCutoff (const Engine& e) { return e.loopFilters.highPass.getCutoff(); }
     static float toneEnvelope (const Engine& e) { return e.toneEnvelope.getLevel(); }
-    static float duckingEnvelope (const Engine& e) { return e.suppression.getEnvelope(); }
-    static int duckingHoldCounter (const Engine& e) { return e.suppression.getHoldCounter(); }
-    static float driftValue (const Engine& e) { return e.wobble.getDrift(); }
-    static std::array<float, 2> wowPhases (const Engine& e) { return { e.wobble.getMainPhase(), e.wobble.getSwayPhase() }; }
-    static std::array<float, 2> dampingStates (const Engine& e) { return { e.damping.getState (0), e.damping.getState (1) }; }
-    static const DiffuserChain& firstChannelDiffuser (const Engine& e) { return e.diffusers[0]; }
-    static const DiffuserChain& otherChannelsDiffuser (const Engine& e) { return e.diffusers[1]; }
+    static float duckingEnvelope (const Engine& e) { return e.ducking.envelope; }
+    static int duckingHoldCounter (const Engine& e) { return e.ducking.holdCounter; }
+    static float driftValue (const Engine& e) { return e.wobble.walk; }
+    static std::array<float, 2> wowPhases (const Engine& e) { return { e.wobble.mainPhase, e.wobble.swayPhase }; }
+    static std::array<float, 2> dampingStates (const Engine& e) { return e.damping.states; }
+    static const DiffuserChain& firstChannelDiffuser (const Engine& e) { return e.diffuser.chains[0]; }
+    static const DiffuserChain& otherChannelsDiffuser (const Engine& e) { return e.diffuser.chains[1]; }
 };

@@ -1,8 +1,8 @@
 #include "ReferenceSignalPath.h"
 
-#include "dsp/LoopFilters.h"
 #include "dsp/OversampledGrit.h"
 #include "dsp/OversampledShaper.h"
+#include "dsp/WetHighPass.h"
 #include "dsp/WowAndDrift.h"
 
 #include <cmath>

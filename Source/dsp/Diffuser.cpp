@@ -1,4 +1,4 @@
-#include "DiffuserStage.h"
+#include "Diffuser.h"
 
 #include <algorithm>
 
@@ -85,7 +85,7 @@ void DiffuserChain::followSweep (const DiffuserChain& leader) noexcept
 void DiffuserChain::startSpan (Lanes::Float4 phases, Lanes::Float4 increments) noexcept
 {
     for (int n = 0; n < sweepSpan; ++n)
-        phases = SignalStages::advancePhase (phases, increments);
+        phases = Phase::advance (phases, increments);
 
     spanStart = spanEnd;
     spanEnd = DiffuserStage::sweepAt (phases);
@@ -113,7 +113,7 @@ void DiffuserChain::advanceSweeps (const PhaseIncrements& increments, Sweep* swe
         if (framesIntoSpan == 0)
             startSpan (phases, steps);
 
-        phases = SignalStages::advancePhase (phases, steps);
+        phases = Phase::advance (phases, steps);
         ++framesIntoSpan;
         Lanes::store (sweeps[n].data(), spanStart + (spanEnd - spanStart) * ((float) framesIntoSpan * framesToSpanFraction));
 
@@ -123,4 +123,50 @@ void DiffuserChain::advanceSweeps (const PhaseIncrements& increments, Sweep* swe
 
     for (size_t i = 0; i < numStages; ++i)
         stages[i].phase = phases[i];
+}
+
+//==============================================================================
+// The sweeps move only while the chains diffuse: each stretch of diffusing frames in turn.
+void Diffuser::control (const ControlRun& run) noexcept
+{
+    for (int i = 0; i < run.frames; ++i)
+    {
+        run.diffusing[i] = isActive (run.diffusion[i]);
+        run.gains[i] = allPassGain (run.diffusion[i]);
+    }
+
+    const bool chainsInStep = chains[0].inStepWith (chains[1]);
+
+    for (int first = 0; first < run.frames;)
+    {
+        int end = first;
+
+        while (end < run.frames && run.diffusing[end])
+            ++end;
+
+        if (end > first)
+            advanceSweeps (run, first, end - first, chainsInStep);
+
+        first = end + 1;
+    }
+}
+
+// In mono only the first chain runs.
+void Diffuser::advanceSweeps (const ControlRun& run, int first, int frames, bool chainsInStep) noexcept
+{
+    auto* leading = run.sweeps[0] + first;
+    chains[0].advanceSweeps (increments, leading, frames);
+
+    if (run.channels < 2)
+        return;
+
+    if (chainsInStep)
+    {
+        chains[1].followSweep (chains[0]);
+        std::copy (leading, leading + frames, run.sweeps[1] + first);
+    }
+    else
+    {
+        chains[1].advanceSweeps (increments, run.sweeps[1] + first, frames);
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "SignalStages.h"
+#include "DelayLine.h"
+#include "FastMath.h"
+#include "Phase.h"
+#include "StageSpec.h"
 
 #include <array>
 #include <vector>
@@ -17,33 +20,20 @@ struct DiffuserStage
     void prepare (int newLength, float newRate);
     void reset() noexcept;
 
-    // A stage's work in its two halves: the modulation, which depends on nothing but the
-    // phase, and the all-pass itself, which reads the buffer at the swept position.
-    inline float advanceSweep (float phaseIncrement) noexcept;
+    // The all-pass, which reads the buffer at the position its sweep gives.
     inline float allPass (float x, float gain, float sweep) noexcept;
 
-    // The phase one frame on, and the read offset a phase gives (for one stage or four at once).
-    float advancePhase (float phaseIncrement) noexcept { return phase = SignalStages::advancePhase (phase, phaseIncrement); }
-
+    // The read offset a phase gives (for one stage or four at once).
     template <typename T>
     static T sweepAt (T stagePhase) noexcept
     {
-        return FastMath::sin (SignalStages::twoPi * stagePhase) * sweepSamples;
+        return FastMath::sin (MathConstants::twoPi * stagePhase) * sweepSamples;
     }
 
     bool isEmpty() const noexcept { return length <= 0; }
 
     static constexpr float sweepSamples = 8.0f;
 };
-
-namespace Diffuser
-{
-    inline constexpr float bypassThreshold = 0.001f;
-    inline constexpr float allPassGainPerDiffusion = 0.62f;
-
-    inline bool isActive (float diffusion) noexcept { return diffusion > bypassThreshold; }
-    inline float allPassGain (float diffusion) noexcept { return diffusion * allPassGainPerDiffusion; }
-}
 
 // A channel's diffuser: its four stages in a row. A frame of the chain is split so that chains
 // moving in step compute their sweeps once per frame: advance the sweep of one chain, let a
@@ -71,7 +61,6 @@ public:
 
     PhaseIncrements phaseIncrements (float sampleRate) const noexcept;
     bool inStepWith (const DiffuserChain& other) const noexcept;
-    inline Sweep advanceSweep (const PhaseIncrements& increments) noexcept;
     // The sweeps of the next count frames, one frame after another.
     void advanceSweeps (const PhaseIncrements& increments, Sweep* sweeps, int count) noexcept;
     void followSweep (const DiffuserChain& leader) noexcept;
@@ -91,16 +80,84 @@ private:
 };
 
 //==============================================================================
-// Defined here so that the frame loop can inline them: they run eight times per stereo frame.
-float DiffuserStage::advanceSweep (float phaseIncrement) noexcept
+// The diffuser stage: each channel's chain, smearing the loop's repeats while "diffusion" is
+// above its threshold; below it the chains stand still, and keep their state for when it returns.
+// Its control, worked out for frames ahead of the signal, gives each frame whether it diffuses,
+// its all-pass gain and each chain's sweeps. Both chains get the same settings, so once their
+// phases agree they move in step, and the first chain's sweeps then serve the other as well.
+class Diffuser
 {
-    return sweepAt (advancePhase (phaseIncrement));
-}
+public:
+    static constexpr int latencyFrames = 0;
+    static constexpr float bypassThreshold = 0.001f;
+    static constexpr float allPassGainPerDiffusion = 0.62f;
 
+    using Sweep = DiffuserChain::Sweep;
+
+    static bool isActive (float diffusion) noexcept { return diffusion > bypassThreshold; }
+    static float allPassGain (float diffusion) noexcept { return diffusion * allPassGainPerDiffusion; }
+
+    // Each frame's "diffusion" into its switch, gain and the chains' sweeps.
+    struct ControlRun
+    {
+        const float* diffusion;
+        bool* diffusing;
+        float* gains;
+        PerChannel<Sweep> sweeps;
+        int channels, frames;
+    };
+
+    // Each channel's loop signal through its chain, by the control's rows.
+    struct Run
+    {
+        PerChannel<const float> in;
+        PerChannel<float> out;
+        const bool* diffusing;
+        const float* gains;
+        PerChannel<const Sweep> sweeps;
+        int channels, frames;
+    };
+
+    void prepare (const StageSpec& spec) noexcept
+    {
+        increments = chains[0].phaseIncrements (spec.rate());
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        for (auto& chain : chains)
+            chain.reset();
+    }
+
+    void control (const ControlRun& run) noexcept;
+
+    void process (const Run& run) noexcept
+    {
+        for (size_t c = 0; c < (size_t) run.channels; ++c)
+            for (int i = 0; i < run.frames; ++i)
+                run.out[c][i] = run.diffusing[i] ? processSample (c, run.in[c][i], run.gains[i], run.sweeps[c][i]) : run.in[c][i];
+    }
+
+    // One channel's sample of a diffusing frame, for the engine's frame loop, where the tone
+    // envelope follows the diffused loop frame by frame.
+    float processSample (size_t channel, float x, float gain, const Sweep& sweep) noexcept { return chains[channel].process (x, gain, sweep); }
+
+private:
+    friend struct EngineTestAccess;
+
+    void advanceSweeps (const ControlRun& run, int first, int frames, bool chainsInStep) noexcept;
+
+    std::array<DiffuserChain, StageSpec::maximumChannels> chains;
+    DiffuserChain::PhaseIncrements increments {};
+};
+
+//==============================================================================
+// Defined here so that the frame loop can inline them: they run eight times per stereo frame.
 float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
 {
-    const float readPosition = SignalStages::wrapPosition ((float) writeIndex - (float) length * 0.5f + sweep, length);
-    const float delayed = SignalStages::readInterpolated (buffer.data(), length, readPosition);
+    const float readPosition = LineReading::wrapPosition ((float) writeIndex - (float) length * 0.5f + sweep, length);
+    const float delayed = LineReading::readInterpolated (buffer.data(), length, readPosition);
 
     const float y = delayed - gain * x;
     buffer[(size_t) writeIndex] = y * gain + x;
@@ -109,13 +166,6 @@ float DiffuserStage::allPass (float x, float gain, float sweep) noexcept
         writeIndex = 0;
 
     return y;
-}
-
-DiffuserChain::Sweep DiffuserChain::advanceSweep (const PhaseIncrements& increments) noexcept
-{
-    Sweep sweep;
-    advanceSweeps (increments, &sweep, 1);
-    return sweep;
 }
 
 float DiffuserChain::process (float x, float gain, const Sweep& sweep) noexcept
