@@ -163,8 +163,7 @@ TEST_P (HostEditor, APresetLoadedInTheEditorReachesEveryHostControl)
     // On a loaded machine the window manager may still be mapping the window when the first
     // click arrives, and the click is lost; the click is tried again, never more than three
     // times, and whichever preset it lands on must reach every host control.
-    const auto hostFollowedAClick = [&]
-    {
+    const auto hostFollowedAClick = [&] {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             if (! clickAt (editor->getScreenPosition() + nextPresetButtonCentre))
