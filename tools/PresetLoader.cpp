@@ -18,10 +18,31 @@ namespace
         return (nameOrFile.endsWithIgnoreCase (extension) ? nameOrFile.dropLastCharacters (extension.length()) : nameOrFile).trim();
     }
 
-    bool hasName (const std::vector<PresetLoader::Preset>& presets, const juce::String& name)
+    bool isListed (const std::vector<PresetLoader::Preset>& presets, const juce::String& listedName)
     {
-        return std::any_of (presets.begin(), presets.end(),
-                            [&name] (const PresetLoader::Preset& preset) { return preset.name.equalsIgnoreCase (name); });
+        return std::any_of (presets.begin(), presets.end(), [&listedName] (const PresetLoader::Preset& preset) {
+            return PresetLoader::listedName (preset).equalsIgnoreCase (listedName);
+        });
+    }
+
+    void addUnlessListed (std::vector<PresetLoader::Preset>& presets, PresetLoader::Preset preset)
+    {
+        if (! isListed (presets, PresetLoader::listedName (preset)))
+            presets.push_back (std::move (preset));
+    }
+
+    // A bare name that several sub-folders hold cannot be told apart; the user is shown each file
+    // and the two ways of naming one.
+    [[noreturn]] void refuseAmbiguous (const juce::String& typed, const std::vector<PresetLoader::Preset>& matches)
+    {
+        juce::StringArray files;
+
+        for (const auto& preset : matches)
+            files.add (preset.file.getFullPathName());
+
+        throw HostError ("\"" + typed + "\" names " + juce::String ((int) matches.size()) + " presets in different folders: "
+                         + files.joinIntoString (", ") + "; pass the path of one, or its folder and name as --list-presets shows it (\""
+                         + PresetLoader::listedName (matches.front()) + "\")");
     }
 
     // The reading itself says only that a file it cannot open cannot be read; the system's
@@ -47,27 +68,46 @@ PresetLoader::PresetLoader (BrackwaterAudioProcessor& processorToSet)
     sources.push_back ({ programsDescription, {} });
 }
 
+juce::String PresetLoader::listedName (const Preset& preset)
+{
+    return preset.section.isEmpty() ? preset.name : preset.section + "/" + preset.name;
+}
+
 std::vector<PresetLoader::Preset> PresetLoader::allPresets() const
 {
     std::vector<Preset> presets;
+    const auto& library = processor.presetLibrary;
 
     for (const auto& source : sources)
     {
         if (source.folder == juce::File())
         {
             for (int program = 0; program < processor.getNumPrograms(); ++program)
-                if (const auto name = processor.getProgramName (program); ! hasName (presets, name))
-                    presets.push_back ({ name, &source, {}, program });
-
-            continue;
+                addUnlessListed (presets, { processor.getProgramName (program), {}, &source, {}, program });
         }
+        else if (source.folder == library.getPresetFolder())
+        {
+            const auto names = library.getPresetNames();
+            const auto sections = library.getPresetSections();
+            const auto files = library.getPresetFiles();
 
-        for (const auto& file : source.folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
-            if (! hasName (presets, file.getFileNameWithoutExtension()))
-                presets.push_back ({ file.getFileNameWithoutExtension(), &source, file });
+            for (int i = 0; i < files.size(); ++i)
+                addUnlessListed (presets, { names[i], sections[i], &source, files[i] });
+        }
+        else
+        {
+            // The editor never shows this folder once another is chosen, and the library lists
+            // only its own; the renderer still finds the presets kept at its top.
+            auto files = source.folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension);
+            std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+                return a.getFileName().compareNatural (b.getFileName(), false) < 0;
+            });
+
+            for (const auto& file : files)
+                addUnlessListed (presets, { file.getFileNameWithoutExtension(), {}, &source, file });
+        }
     }
 
-    std::sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b) { return a.name.compareNatural (b.name, false) < 0; });
     return presets;
 }
 
@@ -76,13 +116,26 @@ PresetLoader::Preset PresetLoader::find (const juce::String& nameOrPath) const
     const auto asPath = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrPath);
 
     if (asPath.existsAsFile())
-        return { asPath.getFileNameWithoutExtension(), nullptr, asPath };
+        return { asPath.getFileNameWithoutExtension(), {}, nullptr, asPath };
 
     const auto name = nameWithoutExtension (nameOrPath);
+    const auto presets = allPresets();
 
-    for (const auto& preset : allPresets())
-        if (preset.name.equalsIgnoreCase (name))
+    for (const auto& preset : presets)
+        if (listedName (preset).equalsIgnoreCase (name))
             return preset;
+
+    std::vector<Preset> inSubFolders;
+
+    for (const auto& preset : presets)
+        if (preset.section.isNotEmpty() && preset.name.equalsIgnoreCase (name))
+            inSubFolders.push_back (preset);
+
+    if (inSubFolders.size() == 1)
+        return inSubFolders.front();
+
+    if (inSubFolders.size() > 1)
+        refuseAmbiguous (nameOrPath, inSubFolders);
 
     juce::StringArray searched;
 

@@ -454,7 +454,7 @@ namespace RenderJob
 
         for (const auto& preset : presets.allPresets())
         {
-            names.add ("  " + preset.name);
+            names.add ("  " + PresetLoader::listedName (preset));
             origins.add ("(" + preset.source->description + ")");
         }
 

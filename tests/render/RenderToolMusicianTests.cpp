@@ -178,6 +178,148 @@ TEST_F (RenderToolTest, PresetsByNameComeFromTheChosenFolderThenTheDefaultOneThe
     EXPECT_EQ (factory.exitCode, 0) << factory.standardError;
 }
 
+namespace
+{
+    // A library kept in sub-folders: one bare name in two of them, a name both at the top and in
+    // a sub-folder, and a factory preset's name in a sub-folder. Each file has its own delay time,
+    // so every render tells which file was taken.
+    struct LibraryFile
+    {
+        const char* listedName;
+        const char* delayTime;
+    };
+
+    const LibraryFile libraryFiles[] = { { "Top Echo", "101" }, { "Bass/Sub Drop", "202" }, { "Bass/Old/Wobble", "303" }, { "Keys/Top Echo", "404" }, { "Keys/Wobble", "505" }, { "Vocals/Tape Slapback", "606" } };
+
+    struct FolderCase
+    {
+        const char* description;
+        const char* typed;
+        const char* takes;                  // the listed name of the file rendered; none for a factory preset
+        juce::StringArray refusalFragments; // all in the one line of a refusal, "{presets}" the preset folder
+    };
+
+    std::string folderCaseName (const ::testing::TestParamInfo<FolderCase>& info)
+    {
+        return info.param.description;
+    }
+}
+
+class RenderPresetFolders : public RenderToolTest, public ::testing::WithParamInterface<FolderCase>
+{
+protected:
+    void SetUp() override
+    {
+        RenderToolTest::SetUp();
+
+        // The default folder is the editor's only while no test before this one chose another.
+        for (const auto* settings : { "~/Fernhollow/Brackwater.settings", "~/.config/Fernhollow/Brackwater.settings" })
+            ASSERT_TRUE (juce::File (settings).deleteFile());
+
+        for (const auto& preset : libraryFiles)
+        {
+            const auto presetFile = fileOf (preset.listedName);
+            ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+            ASSERT_TRUE (presetFile.replaceWithText (presetDocument ({ juce::String ("delayTime=") + preset.delayTime, "feedback=0", "grit=0" })));
+        }
+
+        input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
+    }
+
+    static juce::File fileOf (const juce::String& listedName)
+    {
+        return presetFolder().getChildFile (listedName + ".bw");
+    }
+
+    ToolProcess::Result render (const juce::String& preset, const juce::String& outputName) const
+    {
+        return run ({ "--preset", preset, "--tail", "0.5", input.getFullPathName(), file (outputName).getFullPathName() });
+    }
+
+    juce::File input;
+};
+
+TEST_P (RenderPresetFolders, ANameFindsThePresetTheEditorListsOrNamesEveryFileItCouldMean)
+{
+    const auto& testCase = GetParam();
+    const auto result = render (testCase.typed, "by-name.wav");
+
+    if (! testCase.refusalFragments.isEmpty())
+    {
+        EXPECT_EQ (result.exitCode, 1);
+        EXPECT_EQ (result.standardError.indexOfChar ('\n'), result.standardError.length() - 1) << result.standardError;
+
+        for (const auto& fragment : testCase.refusalFragments)
+            EXPECT_TRUE (result.standardError.contains (fragment.replace ("{presets}", presetFolder().getFullPathName())))
+                << "no \"" << fragment << "\" in " << result.standardError;
+
+        EXPECT_FALSE (file ("by-name.wav").exists());
+        return;
+    }
+
+    ASSERT_EQ (result.exitCode, 0) << result.standardError;
+
+    if (testCase.takes == nullptr)
+    {
+        EXPECT_EQ (result.standardError, "") << "a factory preset is read as written";
+        ASSERT_EQ (render (fileOf ("Vocals/Tape Slapback").getFullPathName(), "user's.wav").exitCode, 0);
+        EXPECT_FALSE (filesAreIdentical (file ("by-name.wav"), file ("user's.wav")));
+        return;
+    }
+
+    ASSERT_EQ (render (fileOf (testCase.takes).getFullPathName(), "by-path.wav").exitCode, 0);
+    EXPECT_TRUE (filesAreIdentical (file ("by-name.wav"), file ("by-path.wav"))) << "not " << testCase.takes;
+
+    for (const auto& other : libraryFiles)
+    {
+        if (juce::String (other.listedName) == testCase.takes)
+            continue;
+
+        ASSERT_EQ (render (fileOf (other.listedName).getFullPathName(), "other.wav").exitCode, 0);
+        EXPECT_FALSE (filesAreIdentical (file ("by-name.wav"), file ("other.wav"))) << "took " << other.listedName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SubFolders, RenderPresetFolders,
+    ::testing::Values (
+        FolderCase { "bare_name_of_the_only_one", "sub drop", "Bass/Sub Drop", {} },
+        FolderCase { "folder_and_name", "Bass/Sub Drop", "Bass/Sub Drop", {} },
+        FolderCase { "folder_and_name_in_any_case_with_extension", "bass/SUB DROP.bw", "Bass/Sub Drop", {} },
+        FolderCase { "two_levels_of_folders", "Bass/Old/Wobble", "Bass/Old/Wobble", {} },
+        FolderCase { "folder_tells_a_shared_name_apart", "Keys/Wobble", "Keys/Wobble", {} },
+        FolderCase { "top_of_the_folder_before_a_sub_folder", "Top Echo", "Top Echo", {} },
+        FolderCase { "sub_folder_of_a_name_also_at_the_top", "Keys/Top Echo", "Keys/Top Echo", {} },
+        FolderCase { "factory_preset_before_a_sub_folder_of_its_name", "Tape Slapback", nullptr, {} },
+        FolderCase { "bare_name_in_two_folders",
+                     "wobble",
+                     nullptr,
+                     { "\"wobble\" names 2 presets in different folders", "{presets}/Bass/Old/Wobble.bw", "{presets}/Keys/Wobble.bw",
+                       "pass the path of one, or its folder and name as --list-presets shows it (\"Bass/Old/Wobble\")" } },
+        FolderCase { "folder_not_from_the_top", "Old/Wobble", nullptr, { "no preset named \"Old/Wobble\"" } },
+        FolderCase { "a_folder_is_no_preset", "Bass", nullptr, { "no preset named \"Bass\"" } }),
+    folderCaseName);
+
+TEST_F (RenderPresetFolders, ListsSubFolderPresetsByFolderAndNameInTheEditorsOrder)
+{
+    const auto listing = run ({ "--list-presets" });
+    ASSERT_EQ (listing.exitCode, 0) << listing.standardError;
+
+    juce::StringArray fromTheFolder;
+
+    for (const auto& line : juce::StringArray::fromLines (listing.standardOutput))
+        if (line.endsWith ("(the default folder)"))
+            fromTheFolder.add (line.upToLastOccurrenceOf ("(the default folder)", false, false).trim());
+
+    juce::StringArray expected;
+
+    for (const auto& preset : libraryFiles)
+        expected.add (preset.listedName);
+
+    EXPECT_EQ (fromTheFolder, expected) << listing.standardOutput;
+    EXPECT_TRUE (listedWithSource (listing.standardOutput, "Tape Slapback", "(the factory presets inside the plug-in)")) << listing.standardOutput;
+}
+
 TEST_F (RenderToolTest, StereoRendersAMonoInputThroughBothChannels)
 {
     const auto input = writeImpulse ("in.wav", 1, 48000.0, 0.2);
