@@ -21,6 +21,11 @@ namespace
     {
         return std::isfinite (sample) ? sample : 0.0f;
     }
+
+    bool anyAbove (const float* values, size_t count, float threshold) noexcept
+    {
+        return std::any_of (values, values + count, [threshold] (float value) { return value > threshold; });
+    }
 }
 
 //==============================================================================
@@ -32,6 +37,25 @@ float Engine::delayTimeTarget (const EngineSettings& settings) noexcept
     const auto subdivision = (size_t) std::clamp ((int) std::round (settings[P::subdivision]), 0, Subdivisions::count - 1);
     const float beatMs = 60000.0f / std::max (settings.tempo, 1.0f);
     return delayTimeSpec.clamp (beatMs * Subdivisions::quarterNotes[subdivision]);
+}
+
+bool Engine::ringsOut (const EngineSettings& settings) noexcept
+{
+    return settings.bypassed && settings[P::trails] > 0.5f;
+}
+
+// Where a smoother rests for these settings. A switch's smoother fades between its off and on
+// at 0 and 1; the trails' fades the bypass in and out, so it heads for 1 only while the
+// bypass lets the repeats ring out.
+float Engine::restingValue (size_t parameter, const EngineSettings& settings) noexcept
+{
+    if (parameter == P::trails)
+        return ringsOut (settings) ? 1.0f : 0.0f;
+
+    if (Parameters::table[parameter].kind == Parameters::Kind::toggle)
+        return settings[parameter] > 0.5f ? 1.0f : 0.0f;
+
+    return settings[parameter];
 }
 
 //==============================================================================
@@ -66,6 +90,7 @@ void Engine::reset (const EngineSettings& settings) noexcept
     loopFilters.reset();
     wetHighPass.reset();
     damping.reset();
+    frozenLoop.reset();
     loopSignals = {};
 
     for (auto& diffuser : diffusers)
@@ -85,7 +110,7 @@ void Engine::resetSmoothers (const EngineSettings& settings) noexcept
 {
     for (size_t i = 0; i < smoothers.size(); ++i)
         if (Parameters::table[i].isSmoothed())
-            smoothers[i].reset ((int) std::floor ((double) sampleRate * Parameters::table[i].rampSeconds), settings[i]);
+            smoothers[i].reset ((int) std::floor ((double) sampleRate * Parameters::table[i].rampSeconds), restingValue (i, settings));
 }
 
 // The block's targets and per-block constants: the glides head for the new values, the wow
@@ -96,7 +121,7 @@ void Engine::setBlock (const EngineSettings& settings) noexcept
 
     for (size_t i = 0; i < smoothers.size(); ++i)
         if (Parameters::table[i].isSmoothed())
-            smoothers[i].setTarget (i == P::delayTime ? delayTarget : settings[i]);
+            smoothers[i].setTarget (i == P::delayTime ? delayTarget : restingValue (i, settings));
 
     wobble.setBlock (settings[P::wowSpeed], settings[P::wowDepth]);
     damping.setCorner (settings[P::damping], sampleRate);
@@ -203,6 +228,7 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
 
         control.diffusing[n] = Diffuser::isActive (smoothed (P::diffusion, i));
         control.diffuserGain[n] = Diffuser::allPassGain (smoothed (P::diffusion, i));
+        control.inputToLoop[n] = FrozenLoop::inputToLoop (smoothed (P::freeze, i), smoothed (P::trails, i));
     }
 
     suppression.gains (control.duckEnvelope.data(), control.smoothed[P::duckDepth].data(), control.duckGain.data(), count);
@@ -313,6 +339,7 @@ int Engine::framesReadableAhead (int first, int count) const noexcept
 void Engine::runLoop (const BlockChannels& channels) noexcept
 {
     tapAndGrit (channels);
+    readFrozenLoop (channels);
     filterDiffuseAndFollowTone (channels);
     shapeDampAndWriteBack (channels);
     mixAndLimit (channels);
@@ -332,6 +359,36 @@ void Engine::tapAndGrit (const BlockChannels& channels) noexcept
             tap[i] = line.read (channels.line[channel], control.readIndex[i], control.readFraction[i]);
 
         gritStage.process ((int) channel, &tap[first], &control.smoothed[P::grit][first], &run.gritted[channel][first], run.length);
+    }
+}
+
+// While freeze holds the loop, its tap reads where the loop's stages would have handed the
+// tap on to the line, the loop's latency further back, so the frozen loop keeps its length.
+void Engine::readFrozenLoop (const BlockChannels& channels) noexcept
+{
+    const auto first = (size_t) run.first;
+    const auto end = first + (size_t) run.length;
+    run.holding = anyAbove (&control.smoothed[P::freeze][first], (size_t) run.length, 0.0f);
+
+    if (! run.holding)
+    {
+        frozenLoop.pause();
+        return;
+    }
+
+    for (size_t i = first; i < end; ++i)
+        run.frozenTapStarts[i] = frozenLoop.startsAfresh (control.smoothed[P::freeze][i]);
+
+    const int length = line.getLength();
+
+    for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+    {
+        for (size_t i = first; i < end; ++i)
+        {
+            const int behind = control.readIndex[i] - loopLatencyFrames;
+            const int index = behind < 0 ? behind + length : behind;
+            run.frozen[channel][i] = frozenLoop.read ((int) channel, channels.line[channel], length, index, control.readFraction[i], run.frozenTapStarts[i]);
+        }
     }
 }
 
@@ -372,21 +429,27 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
                 run.feedback[channel][i] = damping.process ((int) channel, run.feedback[channel][i]);
 
+    if (run.holding)
+        for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
+            for (size_t i = first; i < end; ++i)
+                run.feedback[channel][i] = FrozenLoop::blend (run.feedback[channel][i], run.frozen[channel][i], control.smoothed[P::freeze][i]);
+
     for (size_t i = first; i < end; i += Lanes::width)
     {
         using Lanes::load;
+        const auto inputToLoop = load (&control.inputToLoop[i]);
 
         if (channels.crossFeed)
         {
             const auto w = load (&control.smoothed[P::width][i]);
             const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
-            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (dryIntoLineAt (0, i)) + right * w);
-            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (dryIntoLineAt (1, i)) + left * w);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (dryIntoLineAt (0, i)) * inputToLoop + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (dryIntoLineAt (1, i)) * inputToLoop + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (dryIntoLineAt (channel, i)));
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (dryIntoLineAt (channel, i)) * inputToLoop);
         }
     }
 
@@ -398,11 +461,13 @@ void Engine::shapeDampAndWriteBack (const BlockChannels& channels) noexcept
 }
 
 // What the listener hears: the low-passed tap without its offset, ducked, mixed with the dry
-// input, softly limited below full scale.
+// input, softly limited below full scale; while the bypass lets the repeats ring out, the dry
+// input as it came with the repeats on top.
 void Engine::mixAndLimit (const BlockChannels& channels) noexcept
 {
     const auto first = (size_t) run.first;
     const auto end = first + (size_t) run.length;
+    run.ringingOut = anyAbove (&control.smoothed[P::trails][first], (size_t) run.length, 0.0f);
 
     for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
     {
@@ -412,9 +477,15 @@ void Engine::mixAndLimit (const BlockChannels& channels) noexcept
 
         for (size_t i = first; i < end; i += Lanes::width)
         {
-            const auto mixed = SignalStages::mixOutput (Lanes::load (&wet[i]), Lanes::load (dryAt (channel, i)),
-                                                        Lanes::load (&control.smoothed[P::dryWet][i]), Lanes::load (&control.duckGain[i]));
-            Lanes::store (&output[i], SignalStages::softLimit (mixed));
+            using Lanes::load;
+            const auto wetNow = load (&wet[i]), dryNow = load (dryAt (channel, i));
+            const auto mix = load (&control.smoothed[P::dryWet][i]), duckGain = load (&control.duckGain[i]);
+            const auto limited = SignalStages::softLimit (SignalStages::mixOutput (wetNow, dryNow, mix, duckGain));
+
+            if (run.ringingOut)
+                Lanes::store (&output[i], Trails::fade (limited, Trails::bypassedOutput (wetNow, dryNow, mix, duckGain), load (&control.smoothed[P::trails][i])));
+            else
+                Lanes::store (&output[i], limited);
         }
 
         std::copy (output.begin() + (std::ptrdiff_t) first, output.begin() + (std::ptrdiff_t) end, channels.io[channel] + run.blockStart);

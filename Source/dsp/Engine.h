@@ -3,6 +3,7 @@
 #include "DelayLine.h"
 #include "DiffuserStage.h"
 #include "EngineSettings.h"
+#include "FrozenLoop.h"
 #include "LinearSmoother.h"
 #include "LoopFilters.h"
 #include "OversampledGrit.h"
@@ -10,6 +11,7 @@
 #include "ParameterTable.h"
 #include "Suppression.h"
 #include "ToneEnvelope.h"
+#include "Trails.h"
 #include "WowAndDrift.h"
 
 #include <array>
@@ -55,6 +57,9 @@ public:
     // The delay time the settings ask for, in milliseconds: free, or a note value at the tempo.
     static float delayTimeTarget (const EngineSettings& settings) noexcept;
 
+    // Whether the host's bypass lets the repeats ring out rather than stopping the engine.
+    static bool ringsOut (const EngineSettings& settings) noexcept;
+
 private:
     friend struct EngineTestAccess;
 
@@ -76,6 +81,8 @@ private:
         // At each smoothed parameter's place in the table; the others' rows stay idle.
         std::array<FrameValues, Parameters::count> smoothed {};
         FrameValues inputPeak {}, duckEnvelope {}, duckGain {}, loopGain {}, diffuserGain {};
+        // How much of the dry input goes into the line: less while the loop is frozen or rings out.
+        FrameValues inputToLoop {};
         // Where each frame's tap reads: a whole sample, and the fraction of the next.
         std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
         FrameValues readFraction {};
@@ -103,8 +110,13 @@ private:
     {
         int first = 0, length = 0, blockStart = 0;
         PerChannel tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
+        // The frozen loop's tap, read only in a run where freeze holds the loop.
+        PerChannel frozen {};
+        std::array<bool, controlFramesAhead> frozenTapStarts {};
+        bool holding = false, ringingOut = false;
     };
 
+    static float restingValue (size_t parameter, const EngineSettings& settings) noexcept;
     void resetSmoothers (const EngineSettings& settings) noexcept;
     void setBlock (const EngineSettings& settings) noexcept;
     bool anySmootherGliding() const noexcept;
@@ -121,6 +133,7 @@ private:
     // The loop over one run, stage by stage in the order the signal meets them.
     void runLoop (const BlockChannels& channels) noexcept;
     void tapAndGrit (const BlockChannels& channels) noexcept;
+    void readFrozenLoop (const BlockChannels& channels) noexcept;
     void filterDiffuseAndFollowTone (const BlockChannels& channels) noexcept;
     void shapeDampAndWriteBack (const BlockChannels& channels) noexcept;
     void mixAndLimit (const BlockChannels& channels) noexcept;
@@ -142,6 +155,7 @@ private:
     std::array<DiffuserChain, maximumChannels> diffusers;
     DiffuserChain::PhaseIncrements diffuserIncrements {};
     FeedbackDamping damping;
+    FrozenLoop frozenLoop;
     ToneEnvelope toneEnvelope;
     // The loop's latest sample after the diffuser, per channel, which the tone envelope follows.
     std::array<float, maximumChannels> loopSignals {};

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-TEST (Processor, ConstructsWithSixteenParameters)
+TEST (Processor, ConstructsWithEveryParameterAndTheBypass)
 {
     BrackwaterAudioProcessor processor;
-    EXPECT_EQ (processor.getParameters().size(), 16);
+    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count + 1);
     EXPECT_EQ (processor.getName(), "Brackwater");
 }

@@ -57,8 +57,9 @@ TEST (StateBlob, FreshInstanceWritesTheDocumentInTheHostLayout)
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getTagName(), "PARAMETERS");
-    EXPECT_EQ (document->getNumAttributes(), 1);
+    EXPECT_EQ (document->getNumAttributes(), 2);
     EXPECT_EQ (document->getStringAttribute ("metaLoadedPresetName"), "Init");
+    EXPECT_EQ (document->getStringAttribute ("bypassed"), "0");
     EXPECT_EQ (document->getNumChildElements(), (int) Parameters::count);
 
     for (const auto& parameter : Parameters::table)
@@ -213,7 +214,8 @@ TEST (StateRestore, UnknownParamIsKeptAndWrittenOutAgain)
     const auto* kept = paramChild (*written, "shimmerAmount");
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->getStringAttribute ("value"), "0.7");
-    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count);
+    // The settings and the host's bypass, nothing made from the unknown one.
+    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count + 1);
 }
 
 TEST (StateRestore, PresetNameFollowsTheDocument)
@@ -309,7 +311,7 @@ TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)
         { ParameterIds::delayTime, "-3", 0.1f },
         { ParameterIds::delayTime, "1e300", 8000.0f },
         { ParameterIds::bpm, "0", 40.0f },
-        { ParameterIds::subdivision, "40", 13.0f },
+        { ParameterIds::subdivision, "40", (float) (Subdivisions::count - 1) },
         { ParameterIds::sync, "-2", 0.0f },
     };
 

@@ -43,7 +43,7 @@ struct EditorTestAccess
 
     static juce::Slider& delayTimeKnob (Editor& editor) { return editor.knobPanels.delayTimeKnob; }
     static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.knobPanels.delayTimeAttachment.get(); }
-    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.knobPanels.subdivisionAttachment.get(); }
+    static NoteValueAttachment* subdivisionAttachment (Editor& editor) { return editor.knobPanels.subdivisionAttachment.get(); }
     static bool lastSyncState (const Editor& editor) { return editor.knobPanels.lastSyncState; }
 
     static juce::ToggleButton& syncButton (Editor& editor) { return editor.knobPanels.syncButton; }
