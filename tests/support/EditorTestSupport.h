@@ -32,6 +32,11 @@ struct EditorTestAccess
         return findKnob (editor, parameterId).label;
     }
 
+    static juce::Label& label (KnobPanels& panels, const char* parameterId)
+    {
+        return panels.knobs[KnobTable::indexOf (parameterId)].label;
+    }
+
     static SliderAttachment* attachment (Editor& editor, const juce::String& parameterId)
     {
         return findKnob (editor, parameterId).attachment.get();
@@ -47,6 +52,8 @@ struct EditorTestAccess
     static bool lastSyncState (const Editor& editor) { return editor.knobPanels.lastSyncState; }
 
     static juce::ToggleButton& syncButton (Editor& editor) { return editor.knobPanels.syncButton; }
+    static juce::ToggleButton& freezeButton (KnobPanels& panels) { return panels.freezeButton; }
+    static juce::ToggleButton& trailsButton (KnobPanels& panels) { return panels.trailsButton; }
     static juce::TextButton& prevPresetButton (Editor& editor) { return prevPresetButton (editor.headerBar); }
     static juce::TextButton& nextPresetButton (Editor& editor) { return nextPresetButton (editor.headerBar); }
     static juce::TextButton& savePresetButton (Editor& editor) { return savePresetButton (editor.headerBar); }
