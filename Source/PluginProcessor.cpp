@@ -15,10 +15,6 @@ BrackwaterAudioProcessor::BrackwaterAudioProcessor()
     for (size_t i = 0; i < parameterValues.size(); ++i)
         parameterValues[i] = apvts.getRawParameterValue (Parameters::table[i].id);
 
-    auto bypassParameter = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassId, 0 }, "Bypass", false);
-    bypass = bypassParameter.get();
-    addParameter (bypassParameter.release());
-
     StandaloneSession::begin (wrapperType);
 }
 
@@ -66,7 +62,7 @@ bool BrackwaterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 }
 
 //==============================================================================
-juce::AudioProcessorParameter* BrackwaterAudioProcessor::getBypassParameter() const { return bypass; }
+juce::AudioProcessorParameter* BrackwaterAudioProcessor::getBypassParameter() const { return bypass.get(); }
 
 // The host state carries the bypass beside the settings, as JUCE's own bypass used to be kept
 // with it, so that a session opens bypassed where it was saved bypassed.

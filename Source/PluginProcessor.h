@@ -74,8 +74,9 @@ private:
     EngineSettings readSettings() noexcept;
     float tempoInForce (float parameterTempo) noexcept;
 
-    // Owned by the processor's parameter list, as every parameter is.
-    juce::AudioParameterBool* bypass = nullptr;
+    // The host's switch, not one of the plug-in's own parameters: each format's wrapper publishes
+    // it as its bypass (JUCE's VST3 wrapper lists it after them, the LV2 maps lv2:enabled onto it).
+    const std::unique_ptr<juce::AudioParameterBool> bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassId, 0 }, "Bypass", false);
 
     // Each parameter's atomic value, which the audio thread reads once per block.
     std::array<std::atomic<float>*, Parameters::count> parameterValues {};

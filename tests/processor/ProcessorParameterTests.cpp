@@ -63,13 +63,14 @@ namespace
     }
 }
 
-// The two switches that came later follow the first sixteen, and the host's bypass comes last.
-TEST (ProcessorParameters, HostSeesEveryParameterInItsOrderAndTheBypassLast)
+// The two switches that came later follow the first sixteen; the host's bypass is not one of
+// them, but the processor's bypass parameter, which each format's wrapper publishes itself.
+TEST (ProcessorParameters, HostSeesEveryParameterInItsOrderAndTheBypassApart)
 {
     BrackwaterAudioProcessor processor;
     const juce::StringArray expected { "delayTime", "feedback", "dryWet", "grit", "width", "release", "duckDepth",
                                        "cutoff", "hpCutoff", "sync", "subdivision", "bpm", "wowDepth", "wowSpeed",
-                                       "diffusion", "damping", "trails", "freeze", "bypass" };
+                                       "diffusion", "damping", "trails", "freeze" };
 
     juce::StringArray ids;
 
@@ -77,7 +78,8 @@ TEST (ProcessorParameters, HostSeesEveryParameterInItsOrderAndTheBypassLast)
         ids.add (idOf (parameter));
 
     EXPECT_EQ (ids, expected);
-    EXPECT_EQ (processor.getBypassParameter(), processor.getParameters().getLast());
+    ASSERT_NE (processor.getBypassParameter(), nullptr);
+    EXPECT_FALSE (processor.getParameters().contains (processor.getBypassParameter()));
 }
 
 TEST (ProcessorParameters, TheNewSwitchesAreOffByDefaultAndAutomatable)

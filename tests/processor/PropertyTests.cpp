@@ -58,7 +58,6 @@ namespace
     }
 
     // Host automation moves a few parameters; now and then a raw value is not a number or far out of range.
-    // The host's bypass passes the input as it came, so it stays off here.
     void automate (BrackwaterAudioProcessor& processor, juce::Random& random)
     {
         const auto& parameters = processor.getParameters();
@@ -66,10 +65,6 @@ namespace
         for (int changes = random.nextInt (4); --changes >= 0;)
         {
             auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[random.nextInt (parameters.size())]);
-
-            if (parameter == processor.getBypassParameter())
-                continue;
-
             const int roll = random.nextInt (10);
 
             if (roll == 0)
@@ -113,8 +108,7 @@ TEST (ProcessorProperties, OutputIsFiniteAndBelowFullScaleWhateverTheSettingsAnd
         auto processor = makeProcessor (numChannels);
 
         for (auto* parameter : processor->getParameters())
-            if (parameter != processor->getBypassParameter())
-                parameter->setValueNotifyingHost (random.nextFloat());
+            parameter->setValueNotifyingHost (random.nextFloat());
 
         FakePlayHead playHead (static_cast<HostReport> (random.nextInt (4)), hostileTempo (random));
         playHead.attachTo (*processor);

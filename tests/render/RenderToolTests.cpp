@@ -182,9 +182,9 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
     ASSERT_EQ (result.exitCode, 0) << result.standardError;
     EXPECT_EQ (result.standardError, "");
 
-    // The sixteen parameters, the wrapper's bypass and its program change.
+    // The eighteen parameters, the bypass and the wrapper's program change.
     auto lines = juce::StringArray::fromLines (result.standardOutput.trimEnd());
-    ASSERT_EQ (lines.size(), 1 + 18);
+    ASSERT_EQ (lines.size(), 1 + 20);
 
     // Columns are at least two spaces apart; single spaces belong to a name.
     const auto columns = [&] (int line) {
@@ -206,14 +206,17 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
                              Row { 4, { "grit", "Grit", "Drive", "0-1 or %", "0.4100", "0.0000 .. 1.0000" } },
                              Row { 8, { "cutoff", "Cutoff", "Low Pass", "Hz", "1380", "20 .. 20000" } },
                              Row { 10, { "sync", "Sync", "Tempo Sync", "-", "Off", "Off | On" } },
-                             Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" } },
+                             Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64 | 1/2D | 1/4D | 1/8D | 1/16D" } },
                              Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } },
-                             Row { 17, { "byps", "Bypass", "-", "-", "Off", "Off | On" } } })
+                             Row { 17, { "trails", "Trails", "Trails", "-", "Off", "Off | On" } },
+                             Row { 18, { "freeze", "Freeze", "Freeze", "-", "Off", "Off | On" } },
+                             // The plug-in's own bypass, under the VST3 ID JUCE derives from "bypass".
+                             Row { 19, { "773352680", "Bypass", "-", "-", "Off", "Off | On" } } })
         EXPECT_EQ (columns (row.line), row.fields) << lines[row.line];
 
     // The programs are "Init" and the factory presets, listed as the range.
-    const auto program = columns (18);
-    ASSERT_EQ (program.size(), 6) << lines[18];
+    const auto program = columns (20);
+    ASSERT_EQ (program.size(), 6) << lines[20];
     EXPECT_EQ (program[0], "prst");
     EXPECT_EQ (program[1], "Program");
     EXPECT_EQ (program[4], "Init");

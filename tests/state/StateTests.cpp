@@ -214,8 +214,7 @@ TEST (StateRestore, UnknownParamIsKeptAndWrittenOutAgain)
     const auto* kept = paramChild (*written, "shimmerAmount");
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->getStringAttribute ("value"), "0.7");
-    // The settings and the host's bypass, nothing made from the unknown one.
-    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count + 1);
+    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count);
 }
 
 TEST (StateRestore, PresetNameFollowsTheDocument)
