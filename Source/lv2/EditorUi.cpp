@@ -31,8 +31,8 @@ EditorUi::~EditorUi()
     });
 }
 
-// Called on whatever thread changed the parameter: the message thread for the editor, the
-// audio thread for a value the plug-in took from its port, which the host already holds.
+// Called on the message thread, for the editor's changes and for the values the plug-in took
+// from their ports, which the host already holds.
 void EditorUi::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue)
 {
     const auto* port = instance.portOfParameter (parameterIndex);

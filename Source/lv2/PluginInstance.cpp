@@ -39,6 +39,8 @@ PluginInstance::PluginInstance (double rate, const LV2_URID_Map& map, int maxBlo
     for (size_t i = 0; i < parameterPorts.size(); ++i)
         lastTaken[i].store (unknown);
 
+    MessageThread::run ([this] { hostChanges = std::make_unique<HostParameterChanges> (*processor, hostSetParameters()); });
+
     transport.setSampleRate (sampleRate);
     processor->setPlayHead (&transport);
     processor->setPlayConfigDetails (PortLayout::numAudioChannels, PortLayout::numAudioChannels, sampleRate,
@@ -49,7 +51,10 @@ PluginInstance::PluginInstance (double rate, const LV2_URID_Map& map, int maxBlo
 
 PluginInstance::~PluginInstance()
 {
-    MessageThread::run ([this] { processor.reset(); });
+    MessageThread::run ([this] {
+        hostChanges.reset();
+        processor.reset();
+    });
 }
 
 void PluginInstance::connect (uint32_t port, void* location) noexcept
@@ -78,8 +83,8 @@ void PluginInstance::connect (uint32_t port, void* location) noexcept
 // rather than gliding to them from the ones before.
 void PluginInstance::activate()
 {
-    takeSwitches();
-    takeParameterValues();
+    takeFreeWheeling();
+    takeHostValues();
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
     processor->prepareToPlay (sampleRate, maxBlockLength);
     processor->reset();
@@ -104,6 +109,37 @@ const PortLayout::ParameterPort* PluginInstance::portOfParameter (int parameterI
     return nullptr;
 }
 
+void PluginInstance::announceHostChanges()
+{
+    MessageThread::run ([this] { hostChanges->announce(); });
+}
+
+// What the host may set, in the order of the changes' entries: the parameters' ports, then the
+// bypass behind lv2:enabled.
+std::vector<juce::AudioProcessorParameter*> PluginInstance::hostSetParameters() const
+{
+    std::vector<juce::AudioProcessorParameter*> parameters;
+
+    for (const auto& port : parameterPorts)
+        parameters.push_back (processor->getParameters()[port.parameterIndex]);
+
+    if (bypassParameter != nullptr)
+        parameters.push_back (bypassParameter);
+
+    return parameters;
+}
+
+// While the values cannot be taken, the ports keep them for the next block.
+void PluginInstance::takeHostValues() noexcept
+{
+    if (! hostChanges->beginTaking())
+        return;
+
+    takeEnabled();
+    takeParameterValues();
+    hostChanges->endTaking();
+}
+
 // Only a value the host has changed since the last block reaches the parameter, so a change
 // made in the editor or by a restored state stays until the host moves the port itself.
 void PluginInstance::takeParameterValues() noexcept
@@ -122,24 +158,27 @@ void PluginInstance::takeParameterValues() noexcept
         lastTaken[i].store (*port, std::memory_order_relaxed);
 
         if (hasChanged (normalised, parameter->getValue()))
-            parameter->setValueNotifyingHost (normalised);
+            hostChanges->take (i, normalised);
     }
 }
 
-void PluginInstance::takeSwitches() noexcept
+void PluginInstance::takeFreeWheeling() noexcept
 {
     if (freeWheelingPort != nullptr && hasChanged (*freeWheelingPort, lastFreeWheeling))
     {
         lastFreeWheeling = *freeWheelingPort;
         processor->setNonRealtime (lastFreeWheeling > 0.5f);
     }
+}
 
+void PluginInstance::takeEnabled() noexcept
+{
     if (enabledPort != nullptr && hasChanged (*enabledPort, lastEnabled))
     {
         lastEnabled = *enabledPort;
 
         if (bypassParameter != nullptr)
-            bypassParameter->setValueNotifyingHost (lastEnabled > 0.5f ? 0.0f : 1.0f);
+            hostChanges->take (parameterPorts.size(), lastEnabled > 0.5f ? 0.0f : 1.0f);
     }
 }
 
@@ -150,8 +189,8 @@ void PluginInstance::run (uint32_t numFrames) noexcept
     if (eventsIn != nullptr)
         transport.read (*eventsIn);
 
-    takeSwitches();
-    takeParameterValues();
+    takeFreeWheeling();
+    takeHostValues();
 
     for (uint32_t done = 0; done < numFrames;)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lv2/HostParameterChanges.h"
 #include "lv2/HostTransport.h"
 #include "lv2/MessageThread.h"
 #include "lv2/PortLayout.h"
@@ -40,9 +41,16 @@ public:
     // The port of a parameter, by its index in the processor's list; null for the bypass.
     const PortLayout::ParameterPort* portOfParameter (int parameterIndex) const noexcept;
 
+    // On the message thread: the host's changes not yet announced reach every listener and
+    // the state's tree, so that a save made now holds them.
+    void announceHostChanges();
+
 private:
+    std::vector<juce::AudioProcessorParameter*> hostSetParameters() const;
+    void takeHostValues() noexcept;
     void takeParameterValues() noexcept;
-    void takeSwitches() noexcept;
+    void takeFreeWheeling() noexcept;
+    void takeEnabled() noexcept;
     void process (uint32_t offset, uint32_t numFrames) noexcept;
     void clearNotifications() noexcept;
 
@@ -50,6 +58,7 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     std::vector<PortLayout::ParameterPort> parameterPorts;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
+    std::unique_ptr<HostParameterChanges> hostChanges; // the parameters' ports in order, then the bypass
 
     LV2_URID_Map uridMap;
     HostTransport transport;

@@ -2,6 +2,7 @@
 
 #include "lv2/Features.h"
 #include "lv2/Lv2Uris.h"
+#include "lv2/MessageThread.h"
 #include "lv2/PluginInstance.h"
 #include "state/StateDocument.h"
 
@@ -37,8 +38,12 @@ namespace StateExtension
             auto& instance = *static_cast<PluginInstance*> (handle);
             const auto keys = keysFrom (*mapFor (handle, features));
 
+            // On the message thread, where the host's latest changes reach the state's tree.
             juce::MemoryBlock blob;
-            instance.getProcessor().getStateInformation (blob);
+            MessageThread::run ([&instance, &blob] {
+                instance.announceHostChanges();
+                instance.getProcessor().getStateInformation (blob);
+            });
             const auto text = blob.toBase64Encoding().toStdString();
 
             return store (stateHandle, keys.state, text.c_str(), text.size() + 1, keys.string,
@@ -68,7 +73,8 @@ namespace StateExtension
             if (! blob.fromBase64Encoding (value) || StateDocument::readHostBlob (blob.getData(), (int) blob.getSize()) == nullptr)
                 return LV2_STATE_ERR_UNKNOWN;
 
-            instance.getProcessor().setStateInformation (blob.getData(), (int) blob.getSize());
+            // On the message thread, where the host's changes reach the state's tree too.
+            MessageThread::run ([&instance, &blob] { instance.getProcessor().setStateInformation (blob.getData(), (int) blob.getSize()); });
             return LV2_STATE_SUCCESS;
         }
     }

@@ -3,6 +3,7 @@
 #include "state/Parameters.h"
 #include "state/StrictXmlReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -108,6 +109,23 @@ namespace
         return { PresetReading::Verdict::refused, {}, presetName + " is damaged; settings kept", reason };
     }
 
+    // The parameters in the order a new instance's state lists them, by ID, so that a restored
+    // state is kept as the same document a new instance keeps. The live tree is not read for
+    // it: a host restores state on threads of its own while the message thread may replace it.
+    std::vector<const juce::RangedAudioParameter*> parametersInStateOrder (const juce::AudioProcessorValueTreeState& state)
+    {
+        std::vector<const juce::RangedAudioParameter*> parameters;
+
+        for (auto* parameter : state.processor.getParameters())
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+                if (state.getParameter (ranged->paramID) == ranged)
+                    parameters.push_back (ranged);
+
+        std::sort (parameters.begin(), parameters.end(),
+                   [] (const auto* a, const auto* b) { return a->paramID.compare (b->paramID) < 0; });
+        return parameters;
+    }
+
     bool isParameterId (const juce::AudioProcessorValueTreeState& state, const juce::String& id)
     {
         return id.isNotEmpty() && state.getParameter (id) != nullptr;
@@ -162,22 +180,18 @@ PresetReading::Result PresetReading::readDocument (const juce::XmlElement* docum
     if (! source.isValid())
         return refusal (presetName, "its settings cannot be read");
 
-    // A fresh tree with every parameter once, in the order the processor's own state lists
-    // them, so that a restored state is saved as the same document a new instance saves; the
-    // document's own properties and whatever it holds besides the parameters travel with it.
+    // A fresh tree with every parameter once; the document's own properties and whatever it
+    // holds besides the parameters travel with it.
     juce::ValueTree tree (state.state.getType());
     tree.copyPropertiesFrom (source, nullptr);
     Changes changes;
 
-    for (const auto& ownChild : state.state)
+    for (const auto* parameter : parametersInStateOrder (state))
     {
-        if (const auto* parameter = state.getParameter (ownChild[idProperty].toString()))
-        {
-            juce::ValueTree child (paramType);
-            child.setProperty (idProperty, parameter->paramID, nullptr);
-            child.setProperty (valueProperty, valueFor (*parameter, source, changes), nullptr);
-            tree.appendChild (child, nullptr);
-        }
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, valueFor (*parameter, source, changes), nullptr);
+        tree.appendChild (child, nullptr);
     }
 
     for (const auto& child : source)

@@ -160,11 +160,25 @@ TEST_P (HostEditor, APresetLoadedInTheEditorReachesEveryHostControl)
     editor->setVisible (true);
     pumpMessagesFor (1500);
 
-    ASSERT_TRUE (clickAt (editor->getScreenPosition() + nextPresetButtonCentre)) << "xdotool could not click";
+    // On a loaded machine the window manager may still be mapping the window when the first
+    // click arrives, and the click is lost; the click is tried again, never more than three
+    // times, and whichever preset it lands on must reach every host control.
+    const auto hostFollowedAClick = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! clickAt (editor->getScreenPosition() + nextPresetButtonCentre))
+                return false;
+
+            if (pumpMessagesUntil ([&] { processOneBlock (*plugin); return hostValues (*plugin) != valuesBefore; }, 3000))
+                return true;
+        }
+
+        return false;
+    };
+
     // The plug-in's state is read only once the load has settled: a host that saves while the
     // editor is still loading may save a mixture of both presets.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { processOneBlock (*plugin); return hostValues (*plugin) != valuesBefore; }, 5000))
-        << "clicking the editor's \">\" changed none of the host's controls";
+    ASSERT_TRUE (hostFollowedAClick()) << "clicking the editor's \">\" changed none of the host's controls";
     pumpMessagesUntil ([&] { processOneBlock (*plugin); return false; }, 500);
 
     const auto document = format.document (*plugin);

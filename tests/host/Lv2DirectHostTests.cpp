@@ -1,5 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "RealtimeWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -14,6 +16,8 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -144,11 +148,68 @@ namespace
                 dlclose (module);
         }
 
-        float defaultOf (const std::string& symbol) const
+        float defaultOf (const std::string& symbol) const { return publishedValue (symbol, "lv2:default"); }
+
+        // One of lv2:default, lv2:minimum or lv2:maximum of a port, from the bundle's description.
+        float publishedValue (const std::string& symbol, const juce::String& property) const
         {
             const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
             const auto afterSymbol = description.fromFirstOccurrenceOf ("lv2:symbol \"" + juce::String (symbol) + "\"", false, false);
-            return afterSymbol.fromFirstOccurrenceOf ("lv2:default ", false, false).getFloatValue();
+            return afterSymbol.fromFirstOccurrenceOf (property + " ", false, false).getFloatValue();
+        }
+
+        // A value a fraction of the way through a port's range, whole for a whole-numbered port.
+        float pointInRange (const std::string& symbol, float fraction) const
+        {
+            const auto minimum = publishedValue (symbol, "lv2:minimum");
+            const auto maximum = publishedValue (symbol, "lv2:maximum");
+            const auto value = minimum + fraction * (maximum - minimum);
+            return isWholeNumbered (symbol) ? std::round (value) : value;
+        }
+
+        bool isWholeNumbered (const std::string& symbol) const
+        {
+            const auto description = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+            const auto port = description.fromFirstOccurrenceOf ("lv2:symbol \"" + juce::String (symbol) + "\"", false, false)
+                                  .upToFirstOccurrenceOf ("lv2:index", false, false);
+            return port.contains ("lv2:integer") || port.contains ("lv2:toggled");
+        }
+
+        // The host's side of a state save: the plug-in's state string, decoded to its document.
+        std::unique_ptr<juce::XmlElement> savedDocument()
+        {
+            const auto* state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+
+            if (state == nullptr)
+                return {};
+
+            savedText.clear();
+            const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+                static_cast<DirectHost*> (handle)->savedText.assign (static_cast<const char*> (value), size);
+                return LV2_STATE_SUCCESS;
+            };
+
+            const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+            const LV2_Feature* features[] { &mapFeature, nullptr };
+
+            if (state->save (instance, store, this, 0, features) != LV2_STATE_SUCCESS)
+                return {};
+
+            juce::MemoryBlock blob;
+
+            if (! blob.fromBase64Encoding (juce::String (savedText.c_str())))
+                return {};
+
+            return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        }
+
+        static float savedValue (const juce::XmlElement& document, const juce::String& id)
+        {
+            for (const auto* parameter : document.getChildWithTagNameIterator ("PARAM"))
+                if (parameter->getStringAttribute ("id") == id)
+                    return (float) parameter->getDoubleAttribute ("value");
+
+            return std::numeric_limits<float>::quiet_NaN();
         }
 
         void connectEvents (const LV2_Atom_Sequence* events)
@@ -241,6 +302,7 @@ namespace
         std::array<std::array<float, blockSize>, 2> input {}, output {};
         float latency = -1.0f;
         LV2_Atom_Sequence emptyEvents {};
+        std::string savedText;
 
         union
         {
@@ -266,6 +328,82 @@ TEST_F (DirectHost, ASecondActivationStartsFromSilence)
 
     descriptor->activate (instance);
     EXPECT_EQ (peak (run (std::vector<float> ((size_t) sampleRate, 0.0f))), 0.0f);
+    descriptor->deactivate (instance);
+}
+
+// An automation pass moves control ports every block; the audio thread takes each new value
+// without allocating or locking, whatever listens to the parameters.
+TEST_F (DirectHost, PortChangesEveryBlockTakeNeitherLocksNorAllocations)
+{
+    std::vector<std::string> everyParameter;
+
+    for (const auto& [symbol, index] : ports)
+        if (index >= 9)
+            everyParameter.push_back (symbol);
+
+    struct Case
+    {
+        const char* description;
+        std::vector<std::string> moving;
+    };
+
+    descriptor->activate (instance);
+    run (std::vector<float> (blockSize, 0.0f));
+
+    for (const auto& [description, moving] : { Case { "every parameter's port", everyParameter },
+                                               Case { "the delay time alone", { "delayTime" } },
+                                               Case { "the host's bypass", { "enabled" } } })
+    {
+        SCOPED_TRACE (description);
+
+        for (int block = 0; block < 24; ++block)
+        {
+            for (const auto& symbol : moving)
+                controls[symbol] = pointInRange (symbol, (float) (block % 4) / 3.0f);
+
+            notifications.atom.size = sizeof (notificationSpace);
+            RealtimeWatch::Watch watch;
+            descriptor->run (instance, blockSize);
+            watch.stop();
+            EXPECT_EQ (RealtimeWatch::heapCalls.load(), 0) << "heap calls in block " << block;
+            EXPECT_EQ (RealtimeWatch::lockCalls.load(), 0) << "lock calls in block " << block;
+        }
+    }
+
+    descriptor->deactivate (instance);
+}
+
+// The values the host set reach the state a save copies, whether or not the message thread has
+// announced them yet.
+TEST_F (DirectHost, ASaveHoldsTheValuesTheHostSet)
+{
+    descriptor->activate (instance);
+    run (std::vector<float> (blockSize, 0.0f));
+
+    struct Case
+    {
+        const char* description;
+        int waitMs;
+    };
+
+    float feedback = 0.25f;
+
+    for (const auto& [description, waitMs] : { Case { "at once", 0 }, Case { "after the message thread ran", 200 } })
+    {
+        SCOPED_TRACE (description);
+        feedback += 0.25f;
+        controls["feedback"] = feedback;
+        controls["subdivision"] = controls["subdivision"] == 3.0f ? 4.0f : 3.0f;
+        run (std::vector<float> (blockSize, 0.0f));
+        juce::Thread::sleep (waitMs);
+
+        const auto document = savedDocument();
+        ASSERT_NE (document, nullptr);
+        EXPECT_FLOAT_EQ (savedValue (*document, "feedback"), feedback);
+        EXPECT_FLOAT_EQ (savedValue (*document, "subdivision"), controls["subdivision"]);
+        EXPECT_FLOAT_EQ (savedValue (*document, "delayTime"), defaultOf ("delayTime")) << "an unmoved port keeps its value";
+    }
+
     descriptor->deactivate (instance);
 }
 
@@ -468,5 +606,23 @@ TEST_F (DirectUi, WritesTheProcessorsChangesBackToTheirPorts)
     EXPECT_FLOAT_EQ (written[ports.at ("feedback")], 0.8f);
     EXPECT_FLOAT_EQ (written[ports.at ("delayTime")], 250.0f);
     EXPECT_EQ (written.count (ports.at ("grit")), 0u) << "an unchanged parameter is left alone";
+    descriptor->deactivate (instance);
+}
+
+// The UI hears of the host's own changes on the message thread, and never sends them back as
+// new ones.
+TEST_F (DirectUi, LeavesTheHostsOwnChangesAlone)
+{
+    descriptor->activate (instance);
+    run (std::vector<float> (blockSize, 0.0f));
+    idleFor (100);
+    written.clear();
+
+    controls["feedback"] = 0.8f;
+    controls["sync"] = 1.0f;
+    run (std::vector<float> (blockSize, 0.0f));
+    idleFor (200);
+
+    EXPECT_TRUE (written.empty()) << written.size() << " ports written, the first " << written.begin()->first;
     descriptor->deactivate (instance);
 }
