@@ -59,12 +59,19 @@ bool BrackwaterAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 }
 
 //==============================================================================
+juce::AudioProcessorParameter* BrackwaterAudioProcessor::getBypassParameter() const { return bypass.get(); }
+
+// The host state carries the bypass beside the settings, as JUCE's own bypass used to be kept
+// with it, so that a session opens bypassed where it was saved bypassed.
 void BrackwaterAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto xml = StateDocument::createXml (apvts, presetLibrary.getCurrentPresetName());
+    xml->setAttribute (bypassedProperty, bypass->get());
     copyXmlToBinary (*xml, destData);
 }
 
+// A state without the bypass (one saved before the plug-in kept it, or one from elsewhere)
+// leaves the bypass as the host has it.
 void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = StateDocument::readHostBlob (data, sizeInBytes);
@@ -72,8 +79,14 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (xml == nullptr)
         return;
 
+    const auto bypassed = xml->hasAttribute (bypassedProperty) ? std::optional<bool> (xml->getBoolAttribute (bypassedProperty)) : std::nullopt;
+    xml->removeAttribute (bypassedProperty);
+
     if (! StateDocument::restore (apvts, *xml))
         return;
+
+    if (bypassed.has_value())
+        *bypass = *bypassed;
 
     // The steps recorded so far led to settings the host has just replaced.
     editHistory.clear();
@@ -121,6 +134,18 @@ float BrackwaterAudioProcessor::tempoInForce (float parameterTempo) noexcept
 
 void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, bypass->get());
+}
+
+void BrackwaterAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+// Bypassed without trails, the input passes as it came and the engine waits where it stopped;
+// with trails, the engine goes on, and lets what is in the loop ring out over the input.
+void BrackwaterAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
@@ -130,7 +155,13 @@ void BrackwaterAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    engine.process (buffer.getArrayOfWritePointers(), numOutputs, numSamples, readSettings());
+    auto settings = readSettings();
+    settings.bypassed = bypassed;
+
+    if (bypassed && ! Engine::ringsOut (settings))
+        return;
+
+    engine.process (buffer.getArrayOfWritePointers(), numOutputs, numSamples, settings);
 }
 
 //==============================================================================

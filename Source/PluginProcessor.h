@@ -20,6 +20,14 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // A host that bypasses the plug-in by this call rather than by the bypass parameter hears
+    // the same as with the parameter on.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    // The host's bypass switch. It is the host's, not a setting: presets and the editor's undo
+    // and A/B leave it alone, but the host state keeps it.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -55,11 +63,20 @@ public:
     // Whether the last synced block took its tempo from the host rather than from "bpm".
     bool isTempoFromHost() const noexcept { return tempoFromHost.load (std::memory_order_relaxed); }
 
+    static constexpr const char* bypassId = "bypass";
+    // The host state's attribute that keeps the bypass.
+    static inline const juce::Identifier bypassedProperty { "bypassed" };
+
 private:
     friend struct ProcessorTestAccess;
 
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     EngineSettings readSettings() noexcept;
     float tempoInForce (float parameterTempo) noexcept;
+
+    // The host's switch, not one of the plug-in's own parameters: each format's wrapper publishes
+    // it as its bypass (JUCE's VST3 wrapper lists it after them, the LV2 maps lv2:enabled onto it).
+    const std::unique_ptr<juce::AudioParameterBool> bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassId, 0 }, "Bypass", false);
 
     // Each parameter's atomic value, which the audio thread reads once per block.
     std::array<std::atomic<float>*, Parameters::count> parameterValues {};

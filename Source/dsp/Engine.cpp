@@ -33,6 +33,25 @@ float Engine::delayTimeTarget (const EngineSettings& settings) noexcept
     return delayTimeSpec.clamp (beatMs * Subdivisions::quarterNotes[subdivision]);
 }
 
+bool Engine::ringsOut (const EngineSettings& settings) noexcept
+{
+    return settings.bypassed && settings[P::trails] > 0.5f;
+}
+
+// Where a smoother rests for these settings. A switch's smoother fades between its off and on
+// at 0 and 1; the trails' fades the bypass in and out, so it heads for 1 only while the
+// bypass lets the repeats ring out.
+float Engine::restingValue (size_t parameter, const EngineSettings& settings) noexcept
+{
+    if (parameter == P::trails)
+        return ringsOut (settings) ? 1.0f : 0.0f;
+
+    if (Parameters::table[parameter].kind == Parameters::Kind::toggle)
+        return settings[parameter] > 0.5f ? 1.0f : 0.0f;
+
+    return settings[parameter];
+}
+
 //==============================================================================
 void Engine::prepare (double newSampleRate, int numChannels, const EngineSettings& settings)
 {
@@ -50,8 +69,10 @@ void Engine::prepare (double newSampleRate, int numChannels, const EngineSetting
         toneEnvelope.prepare (spec);
         shaper.prepare (spec);
         damping.prepare (spec);
+        frozenLoop.prepare (spec);
         wetHighPass.prepare (spec);
         mixAndLimit.prepare (spec);
+        trails.prepare (spec);
     }
 
     reset (settings);
@@ -68,8 +89,10 @@ void Engine::reset (const EngineSettings& settings) noexcept
     toneEnvelope.reset();
     shaper.reset();
     damping.reset();
+    frozenLoop.reset();
     wetHighPass.reset();
     mixAndLimit.reset();
+    trails.reset();
     dry = {};
 
     if (isPrepared())
@@ -85,7 +108,7 @@ void Engine::resetSmoothers (const EngineSettings& settings) noexcept
 {
     for (size_t i = 0; i < smoothers.size(); ++i)
         if (Parameters::table[i].isSmoothed())
-            smoothers[i].reset ((int) std::floor ((double) sampleRate * Parameters::table[i].rampSeconds), settings[i]);
+            smoothers[i].reset ((int) std::floor ((double) sampleRate * Parameters::table[i].rampSeconds), restingValue (i, settings));
 }
 
 // The block's targets and per-block constants: the glides head for the new values, the wow
@@ -96,7 +119,7 @@ void Engine::setBlock (const EngineSettings& settings) noexcept
 
     for (size_t i = 0; i < smoothers.size(); ++i)
         if (Parameters::table[i].isSmoothed())
-            smoothers[i].setTarget (i == P::delayTime ? delayTarget : settings[i]);
+            smoothers[i].setTarget (i == P::delayTime ? delayTarget : restingValue (i, settings));
 
     wobble.setWow (settings[P::wowSpeed], settings[P::wowDepth]);
     damping.setCorner (settings[P::damping]);
@@ -172,7 +195,7 @@ Engine::BlockChannels Engine::routeChannels (float* const* io, int numChannels) 
 
 // Everything in the frames ahead that the loop's own signal does not reach: the smoothed
 // settings, the ducking (keyed by the dry input), the diffusers' modulation, the loop's gain,
-// and where the tap reads, moved by the drift and the wow.
+// how much input the loop takes, and where the tap reads, moved by the drift and the wow.
 void Engine::computeControl (const BlockChannels& channels, int start, int count) noexcept
 {
     fillSmoothed (count);
@@ -182,6 +205,7 @@ void Engine::computeControl (const BlockChannels& channels, int start, int count
     ducking.curveGains (duckingRun);
     diffuser.control ({ control.smoothed[P::diffusion].data(), control.diffusing.data(), control.diffuserGain.data(), { control.sweeps[0].data(), control.sweeps[1].data() }, channels.count, count });
     OversampledShaper::loopGains (control.smoothed[P::feedback].data(), control.loopGain.data(), count);
+    computeInputToLoop (count);
     computeTapPositions (count);
 }
 
@@ -206,6 +230,12 @@ void Engine::followFrameByFrame (const BlockChannels& channels, int start, const
         duckingRun.envelopes[n] = ducking.followSample (inputPeak, duckingRun.releaseSeconds[n]);
         wobble.advanceSample (i);
     }
+}
+
+void Engine::computeInputToLoop (int count) noexcept
+{
+    for (size_t i = 0; i < (size_t) count; ++i)
+        control.inputToLoop[i] = FrozenLoop::inputToLoop (control.smoothed[P::freeze][i], control.smoothed[P::trails][i]);
 }
 
 // Where each frame's tap reads, four frames at a time: every channel reads at the same
@@ -286,9 +316,12 @@ void Engine::runLoop (const BlockChannels& channels) noexcept
     filterDiffuseAndFollowTone (channels);
     shaper.process ({ constRowsOf (run.loop, run.first), rowsOf (run.feedback), controlRow (control.loopGain), count, frames });
     damping.process ({ rowsOf (run.feedback), &control.diffusing[first], count, frames });
+    frozenLoop.process ({ { line.channel (0), line.channel (line.getNumChannels() > 1 ? 1 : 0) }, line.getLength(), &control.readIndex[first], &control.readFraction[first], loopLatencyFrames, controlRow (control.smoothed[P::freeze]), rowsOf (run.feedback), count, frames });
     writeBack (channels);
     wetHighPass.process ({ constRowsOf (run.lowPassed, run.first), rowsOf (run.wet), count, frames });
-    mixAndLimit.process ({ constRowsOf (run.wet, run.first), { &dry[0][dryDelayFrames + first], &dry[1][dryDelayFrames + first] }, controlRow (control.smoothed[P::dryWet]), controlRow (control.duckGain), rowsOf (run.output), count, frames });
+    const PerChannel<const float> dryHeard { &dry[0][dryDelayFrames + first], &dry[1][dryDelayFrames + first] };
+    mixAndLimit.process ({ constRowsOf (run.wet, run.first), dryHeard, controlRow (control.smoothed[P::dryWet]), controlRow (control.duckGain), rowsOf (run.output), count, frames });
+    trails.process ({ constRowsOf (run.wet, run.first), dryHeard, controlRow (control.smoothed[P::dryWet]), controlRow (control.duckGain), controlRow (control.smoothed[P::trails]), rowsOf (run.output), count, frames });
 
     for (size_t channel = 0; channel < (size_t) count; ++channel)
         std::copy (&run.output[channel][first], &run.output[channel][first] + frames, channels.io[channel] + run.blockStart);
@@ -333,8 +366,8 @@ void Engine::followTone (float level, int frame) noexcept
     }
 }
 
-// Each line takes its own dry input and its feedback, in stereo with a share of the other
-// channel's by "width".
+// Each line takes its own dry input (none while the loop is frozen or rings out) and its
+// feedback, in stereo with a share of the other channel's by "width".
 void Engine::writeBack (const BlockChannels& channels) noexcept
 {
     const auto first = (size_t) run.first;
@@ -343,18 +376,19 @@ void Engine::writeBack (const BlockChannels& channels) noexcept
     for (size_t i = first; i < end; i += Lanes::width)
     {
         using Lanes::load;
+        const auto inputToLoop = load (&control.inputToLoop[i]);
 
         if (channels.crossFeed)
         {
             const auto w = load (&control.smoothed[P::width][i]);
             const auto left = load (&run.feedback[0][i]), right = load (&run.feedback[1][i]);
-            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&dry[0][i]) + right * w);
-            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&dry[1][i]) + left * w);
+            Lanes::store (&run.lineInput[0][i], (1.0f - w) * left + load (&dry[0][i]) * inputToLoop + right * w);
+            Lanes::store (&run.lineInput[1][i], (1.0f - w) * right + load (&dry[1][i]) * inputToLoop + left * w);
         }
         else
         {
             for (size_t channel = 0; channel < (size_t) channels.count; ++channel)
-                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&dry[channel][i]));
+                Lanes::store (&run.lineInput[channel][i], load (&run.feedback[channel][i]) + load (&dry[channel][i]) * inputToLoop);
         }
     }
 

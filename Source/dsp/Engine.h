@@ -5,6 +5,7 @@
 #include "Ducking.h"
 #include "EngineSettings.h"
 #include "FeedbackDamping.h"
+#include "FrozenLoop.h"
 #include "LinearSmoother.h"
 #include "LoopFilters.h"
 #include "MixAndLimit.h"
@@ -14,6 +15,7 @@
 #include "StageSpec.h"
 #include "ToneEnvelope.h"
 #include "WetHighPass.h"
+#include "Trails.h"
 #include "WowAndDrift.h"
 
 #include <array>
@@ -55,6 +57,9 @@ public:
     // The delay time the settings ask for, in milliseconds: free, or a note value at the tempo.
     static float delayTimeTarget (const EngineSettings& settings) noexcept;
 
+    // Whether the host's bypass lets the repeats ring out rather than stopping the engine.
+    static bool ringsOut (const EngineSettings& settings) noexcept;
+
 private:
     friend struct EngineTestAccess;
 
@@ -73,6 +78,8 @@ private:
         // At each smoothed parameter's place in the table; the others' rows stay idle.
         std::array<FrameValues, Parameters::count> smoothed {};
         FrameValues inputPeak {}, duckEnvelope {}, duckGain {}, loopGain {}, diffuserGain {};
+        // How much of the dry input goes into the line: less while the loop is frozen or rings out.
+        FrameValues inputToLoop {};
         // Where each frame's tap reads: a whole sample, and the fraction of the next.
         std::array<std::int32_t, controlFramesAhead + Lanes::width> readIndex {};
         FrameValues readFraction {};
@@ -103,6 +110,7 @@ private:
         PerChannelRows tap {}, gritted {}, lowPassed {}, wet {}, loop {}, feedback {}, lineInput {}, output {};
     };
 
+    static float restingValue (size_t parameter, const EngineSettings& settings) noexcept;
     void resetSmoothers (const EngineSettings& settings) noexcept;
     void setBlock (const EngineSettings& settings) noexcept;
     bool anySmootherGliding() const noexcept;
@@ -111,6 +119,7 @@ private:
     BlockChannels routeChannels (float* const* io, int numChannels) noexcept;
     void computeControl (const BlockChannels& channels, int start, int count) noexcept;
     void followFrameByFrame (const BlockChannels& channels, int start, const Ducking::Run& duckingRun) noexcept;
+    void computeInputToLoop (int count) noexcept;
     void computeTapPositions (int count) noexcept;
     int framesReadableAhead (int first, int count) const noexcept;
     void keepDryForTheLine (int numChannels, int count) noexcept;
@@ -141,8 +150,10 @@ private:
     ToneEnvelope toneEnvelope;
     OversampledShaper shaper;
     FeedbackDamping damping;
+    FrozenLoop frozenLoop;
     WetHighPass wetHighPass;
     MixAndLimit mixAndLimit;
+    Trails trails;
     // The smoothed rows hold the resting values for every frame ahead.
     bool restingRowsFilled = false;
 

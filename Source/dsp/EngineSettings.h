@@ -7,12 +7,13 @@
 #include <optional>
 
 // What the engine needs to know for one block: every parameter's plain value, clamped to its
-// range and finite, at its place in the parameter table, and the tempo in force in beats per
-// minute.
+// range and finite, at its place in the parameter table, the tempo in force in beats per
+// minute, and whether the host has bypassed the plug-in.
 struct EngineSettings
 {
     std::array<float, Parameters::count> values {};
     float tempo = Parameters::table[ParameterIndex::bpm].defaultValue;
+    bool bypassed = false;
 
     float operator[] (size_t index) const noexcept { return values[index]; }
 

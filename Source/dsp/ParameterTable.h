@@ -27,20 +27,53 @@ namespace ParameterIds
     inline constexpr const char* wowSpeed    = "wowSpeed";
     inline constexpr const char* diffusion   = "diffusion";
     inline constexpr const char* damping     = "damping";
+    inline constexpr const char* trails      = "trails";
+    inline constexpr const char* freeze      = "freeze";
     // clang-format on
 }
 
-// Note values the delay can be synced to, longest first; the choice index of
-// "subdivision" indexes both tables.
+// Note values the delay can be synced to; the choice index of "subdivision" indexes both
+// tables. The straight and triplet values run longest first; the dotted ones came later and
+// follow them, so that every index saved before they came still names the same note.
 namespace Subdivisions
 {
-    inline constexpr int count = 14;
+    inline constexpr int count = 18;
     inline constexpr int defaultIndex = 6; // "1/4"
 
     inline constexpr std::array<float, count> quarterNotes {
         32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 4.0f / 3.0f, 1.0f,
-        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f
+        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f,
+        2.0f * 1.5f, 1.0f * 1.5f, 0.5f * 1.5f, 0.25f * 1.5f
     };
+
+    // The choice indices longest note first, the order a player steps through them in.
+    inline constexpr std::array<int, count> byLength = [] {
+        std::array<int, count> order {};
+
+        for (int i = 0; i < count; ++i)
+            order[(size_t) i] = i;
+
+        // Insertion sort keeps equal lengths in index order; no two are equal today.
+        for (size_t i = 1; i < order.size(); ++i)
+            for (size_t j = i; j > 0 && quarterNotes[(size_t) order[j]] > quarterNotes[(size_t) order[j - 1]]; --j)
+            {
+                const int longer = order[j];
+                order[j] = order[j - 1];
+                order[j - 1] = longer;
+            }
+
+        return order;
+    }();
+
+    // Where a choice index stands in byLength.
+    constexpr int positionByLength (int index) noexcept
+    {
+        for (int position = 0; position < count; ++position)
+            if (byLength[(size_t) position] == index)
+                return position;
+
+        return -1;
+    }
 }
 
 // How long a smoothed parameter takes to glide to a new value. Grit and diffusion move
@@ -51,6 +84,8 @@ namespace RampSeconds
     inline constexpr double standard = 0.04;
     inline constexpr double grit = 0.06;
     inline constexpr double diffusion = 0.05;
+    // A switch that reroutes the loop fades across instead of jumping.
+    inline constexpr double switchFade = 0.02;
 }
 
 namespace Parameters
@@ -82,7 +117,7 @@ namespace Parameters
 
     // In the order the host lists them.
     // clang-format off
-    inline constexpr std::array<Spec, 16> table { {
+    inline constexpr std::array<Spec, 18> table { {
         // id             host name        editor label        kind           min     max      step     skew   default  unit   ramp
         { id::delayTime,  "Delay Time",    "Delay Time",       K::continuous, 0.1f,   8000.0f, 0.01f,   0.28f, 20.0f,   "ms",  RampSeconds::standard },
         { id::feedback,   "Feedback",      "Feedback",         K::continuous, 0.0f,   0.99f,   0.0001f, 1.0f,  0.25f,   "",    RampSeconds::standard },
@@ -101,6 +136,8 @@ namespace Parameters
         { id::wowSpeed,   "Wow Speed",     "Drift Rate",       K::continuous, 0.1f,   6.0f,    0.01f,   0.4f,  1.0f,    "Hz",  RampSeconds::none },
         { id::diffusion,  "Diffusion",     "Diffusion",        K::continuous, 0.0f,   1.0f,    0.001f,  1.0f,  0.0f,    "",    RampSeconds::diffusion },
         { id::damping,    "Damping",       "Feedback Damp",    K::continuous, 200.0f, 20000.0f, 1.0f,   0.35f, 12000.0f, "Hz", RampSeconds::none },
+        { id::trails,     "Trails",        "Trails",           K::toggle,     0.0f,   1.0f,    1.0f,    1.0f,  0.0f,    "",    RampSeconds::switchFade },
+        { id::freeze,     "Freeze",        "Freeze",           K::toggle,     0.0f,   1.0f,    1.0f,    1.0f,  0.0f,    "",    RampSeconds::switchFade },
     } };
     // clang-format on
 
@@ -159,10 +196,12 @@ namespace ParameterIndex
     inline constexpr size_t wowSpeed    = indexOf (ParameterIds::wowSpeed);
     inline constexpr size_t diffusion   = indexOf (ParameterIds::diffusion);
     inline constexpr size_t damping     = indexOf (ParameterIds::damping);
+    inline constexpr size_t trails      = indexOf (ParameterIds::trails);
+    inline constexpr size_t freeze      = indexOf (ParameterIds::freeze);
     // clang-format on
 
     static_assert (std::max ({ delayTime, feedback, dryWet, grit, width, cutoff, hpCutoff, release, duckDepth,
-                               sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping })
+                               sync, subdivision, bpm, wowDepth, wowSpeed, diffusion, damping, trails, freeze })
                        < Parameters::count,
                    "every id has its row in the table");
 }

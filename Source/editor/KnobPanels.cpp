@@ -17,6 +17,8 @@ namespace
     constexpr int syncButtonLeftShift = 21;
     constexpr int syncButtonRaise = 16;
     constexpr int tempoEntryHeight = 33;
+    constexpr int mixSwitchWidth = 72;
+    constexpr int mixSwitchHeight = 20;
     constexpr float panelCornerSize = 6.0f;
 
     const juce::Colour panelTop { 0xff1a1612 };
@@ -70,17 +72,28 @@ namespace
         knob.setBounds (mix.getX() + mix.getWidth() / 2 - mixKnobWidth / 2, mixTop + knobLabelHeight, mixKnobWidth, mixKnobHeight);
     }
 
+    // The switches of the mix column: Freeze in the space above the mix knob, Trails below it.
+    void placeMixSwitches (juce::Rectangle<int> mix, const juce::Slider& mixKnob, const juce::Label& mixLabel,
+                           juce::Button& above, juce::Button& below)
+    {
+        const auto centreX = mix.getCentreX() - mixSwitchWidth / 2;
+        const auto spaceAboveTop = mix.getY() + juce::jmin (titleStripHeight, mix.getHeight());
+        const auto spaceAbove = mixLabel.getY() - spaceAboveTop;
+        const auto spaceBelow = mix.getBottom() - mixKnob.getBottom();
+        above.setBounds (centreX, spaceAboveTop + (spaceAbove - mixSwitchHeight) / 2, mixSwitchWidth, mixSwitchHeight);
+        below.setBounds (centreX, mixKnob.getBottom() + (spaceBelow - mixSwitchHeight) / 2, mixSwitchWidth, mixSwitchHeight);
+    }
+
     juce::String subdivisionNameFor (double knobValue)
     {
-        const auto& names = Subdivisions::getSubdivisionNames();
-        return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (knobValue))];
+        return Subdivisions::getSubdivisionNames()[NoteValueAttachment::choiceAt (knobValue)];
     }
 
     // Unknown note text falls back to a quarter note rather than failing.
-    double subdivisionIndexFor (const juce::String& text)
+    double subdivisionPositionFor (const juce::String& text)
     {
         const auto index = Subdivisions::getSubdivisionNames().indexOf (text.trim());
-        return index >= 0 ? index : Subdivisions::defaultIndex;
+        return NoteValueAttachment::positionOf (index >= 0 ? index : Subdivisions::defaultIndex);
     }
 
     void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title)
@@ -135,6 +148,22 @@ KnobPanels::KnobPanels (juce::AudioProcessorValueTreeState& parametersToUse, juc
         updateDelayTimeBinding();
         resized();
     };
+
+    const std::pair<ChromeTextButton*, const char*> switches[] {
+        { &freezeButton, ParameterIds::freeze },
+        { &trailsButton, ParameterIds::trails },
+    };
+
+    for (const auto& [button, parameterId] : switches)
+    {
+        button->setButtonText (Parameters::spec (parameterId).editorLabel);
+        addAndMakeVisible (*button);
+    }
+
+    freezeButton.setTooltip ("Freeze: what is in the loop repeats for ever, and nothing new goes in");
+    trailsButton.setTooltip ("Trails: the host's bypass lets the repeats ring out");
+    freezeAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::freeze, freezeButton);
+    trailsAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::trails, trailsButton);
 
     addChildComponent (tempoEntry);
 
@@ -197,6 +226,9 @@ void KnobPanels::resized()
             placeInKnobColumn (regions.columns[(size_t) spec.column], spec.place == KnobTable::Place::upper, knob.slider, knob.label);
     }
 
+    const auto& mixKnob = knobs[KnobTable::indexOf (ParameterIds::dryWet)];
+    placeMixSwitches (regions.mixColumn, mixKnob.slider, mixKnob.label, freezeButton, trailsButton);
+
     const auto delayKnob = delayTimeKnob.getBounds();
     const auto firstColumn = regions.columns[0];
     syncButton.setBounds (delayKnob.getRight() + (firstColumn.getRight() - delayKnob.getRight()) / 2 - syncButtonLeftShift,
@@ -244,20 +276,20 @@ void KnobPanels::updateDelayTimeBinding()
     delayTimeAttachment.reset();
     subdivisionAttachment.reset();
 
-    const auto* parameterId = syncOn ? ParameterIds::subdivision : ParameterIds::delayTime;
-    const auto range = parameters.getParameterRange (parameterId);
-    delayTimeKnob.setRange (range.start, range.end, range.interval);
-    delayTimeKnob.setSkewFactor (range.skew, false);
-
     if (syncOn)
     {
         delayTimeKnob.setNumDecimalPlacesToDisplay (0);
-        subdivisionAttachment = std::make_unique<SliderAttachment> (parameters, parameterId, delayTimeKnob);
+
+        if (auto* subdivision = parameters.getParameter (ParameterIds::subdivision))
+            subdivisionAttachment = std::make_unique<NoteValueAttachment> (*subdivision, delayTimeKnob);
     }
     else
     {
+        const auto range = parameters.getParameterRange (ParameterIds::delayTime);
+        delayTimeKnob.setRange (range.start, range.end, range.interval);
+        delayTimeKnob.setSkewFactor (range.skew, false);
         applyKnobReadout (delayTimeKnob, KnobReadoutKind::milliseconds, {});
-        delayTimeAttachment = std::make_unique<SliderAttachment> (parameters, parameterId, delayTimeKnob);
+        delayTimeAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::delayTime, delayTimeKnob);
     }
 
     lastSyncState = syncOn;
@@ -272,7 +304,7 @@ void KnobPanels::refreshDelayTimeReadout()
         return isSyncOn (parameters) ? subdivisionNameFor (value) : millisecondsToReadoutText (value);
     };
     delayTimeKnob.valueFromTextFunction = [this] (const juce::String& text) {
-        return isSyncOn (parameters) ? subdivisionIndexFor (text) : readoutTextToMilliseconds (text);
+        return isSyncOn (parameters) ? subdivisionPositionFor (text) : readoutTextToMilliseconds (text);
     };
     delayTimeKnob.updateText();
 

@@ -2,6 +2,7 @@
 
 #include "editor/ChromeButtons.h"
 #include "editor/KnobTable.h"
+#include "editor/NoteValueAttachment.h"
 #include "editor/TempoEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +11,8 @@
 #include <array>
 
 // The six titled columns of two knobs and the mix column, built from the knob table, with the
-// tempo-sync toggle and the tempo entry beside the delay-time knob. Every knob is bound to
+// tempo-sync toggle and the tempo entry beside the delay-time knob, and the loop's Freeze and
+// the bypass's Trails switches above and below the mix knob. Every knob is bound to
 // its parameter; the delay-time knob serves the free time or, with sync on, the note value.
 // The component spans the whole window, so that the panels' shadows are not cut off, and lets
 // clicks between its controls through to the window.
@@ -54,6 +56,7 @@ private:
     TempoEntry& tempoEntry;
 
     ChromeTextButton syncButton;
+    ChromeTextButton freezeButton, trailsButton;
 
     // At the same places as their specs in the knob table.
     std::array<Knob, KnobTable::knobs.size()> knobs;
@@ -61,9 +64,9 @@ private:
     // Tempo sync rebinds this knob, so it is treated apart from the rest.
     juce::Slider& delayTimeKnob = knobs[KnobTable::indexOf (ParameterIds::delayTime)].slider;
 
-    std::unique_ptr<ButtonAttachment> syncAttachment;
+    std::unique_ptr<ButtonAttachment> syncAttachment, freezeAttachment, trailsAttachment;
     std::unique_ptr<SliderAttachment> delayTimeAttachment;
-    std::unique_ptr<SliderAttachment> subdivisionAttachment;
+    std::unique_ptr<NoteValueAttachment> subdivisionAttachment;
 
     bool lastSyncState = false;
 

@@ -30,7 +30,8 @@ namespace
 const juce::StringArray& Subdivisions::getSubdivisionNames()
 {
     static const juce::StringArray names { "8/1", "4/1", "2/1", "1/1", "1/2", "1/2T", "1/4",
-                                           "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64" };
+                                           "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64",
+                                           "1/2D", "1/4D", "1/8D", "1/16D" };
     jassert (names.size() == count);
     return names;
 }

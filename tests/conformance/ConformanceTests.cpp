@@ -18,9 +18,9 @@ using namespace HostDriver;
 
 namespace
 {
-    constexpr int numPluginParameters = 16;
+    constexpr int numPluginParameters = 18;
 
-    // Sixteen parameters plus the wrapper's bypass and its program change.
+    // The plug-in's parameters plus its bypass and the wrapper's program change.
     constexpr int numHostParameters = numPluginParameters + 2;
 
     constexpr int editorWidth = 1080, editorHeight = 322;

@@ -38,12 +38,14 @@ local setup = {
 		cutoff      = { 20,    20000, 0.35, "Cutoff",        1380 },
 		hpCutoff    = { 20,    8000,  0.35, "Bright",        35 },
 		sync        = { 0,     1,     1,    "Sync",          0 },
-		subdivision = { 0,     13,    1,    "Subdivision",   6 },
+		subdivision = { 0,     17,    1,    "Subdivision",   6 },
 		bpm         = { 40,    260,   1,    "BPM",           120 },
 		wowDepth    = { 0,     1,     1,    "Wow & Flutter", 0.15 },
 		wowSpeed    = { 0.1,   6,     0.4,  "Wow Speed",     1 },
 		diffusion   = { 0,     1,     1,    "Diffusion",     0 },
 		damping     = { 200,   20000, 0.35, "Damping",       12000 },
+		trails      = { 0,     1,     1,    "Trails",        0 },
+		freeze      = { 0,     1,     1,    "Freeze",        0 },
 	},
 
 	-- Feedback automated from 0.5 down to this by automationAt (between the first and the

@@ -45,7 +45,8 @@ namespace
         parametersAndHostTempo, // the same, and the host tempo moves as well
         hostile,                // also non-finite samples, tempos and parameter values
         sweeps,                 // every smoothed parameter swept back and forth across its range
-        toggles                 // the stages that are skipped when off, switched off and on again and again
+        toggles,                // the stages that are skipped when off, switched off and on again and again
+        freezeAndBypass         // freeze, the trails and the host's bypass switched, out of step with each other
     };
 
     enum class Signal
@@ -147,6 +148,7 @@ namespace
     {
         std::array<float, Parameters::count> raw {};
         std::optional<double> hostTempo;
+        bool bypassed = false;
         SettingsReader reader;
         Engine engine;
         ReferenceSignalPath reference;
@@ -175,6 +177,12 @@ namespace
             reference.setHostTempo (tempo);
         }
 
+        void setBypassed (bool shouldBeBypassed)
+        {
+            bypassed = shouldBeBypassed;
+            reference.setBypassed (shouldBeBypassed);
+        }
+
         EngineSettings settings()
         {
             EngineSettings s;
@@ -183,6 +191,7 @@ namespace
                 s.values[i] = reader.read (i, raw[i]);
 
             s.tempo = EngineSettings::tempoInForce (hostTempo, s[P::bpm]);
+            s.bypassed = bypassed;
             return s;
         }
 
@@ -213,8 +222,9 @@ namespace
                 return;
 
             case Automation::sweeps:
+                // The knobs' glides; the switches' fades have cases of their own.
                 for (size_t i = 0; i < Parameters::count; ++i)
-                    if (Parameters::table[i].isSmoothed())
+                    if (Parameters::table[i].isSmoothed() && Parameters::table[i].kind != Parameters::Kind::toggle)
                         pair.set (i, sweptValue (i, block, scenario.highestSweptFeedback));
                 return;
 
@@ -224,6 +234,12 @@ namespace
                 pair.set (P::diffusion, (block / 29) % 2 == 0 ? 0.8f : 0.0f);
                 pair.set (P::duckDepth, (block / 31) % 2 == 0 ? 1.0f : 0.0f);
                 pair.set (P::wowDepth, (block / 37) % 2 == 0 ? 0.7f : 0.0f);
+                return;
+
+            case Automation::freezeAndBypass:
+                pair.set (P::freeze, (block / 41) % 2 == 1 ? 1.0f : 0.0f);
+                pair.set (P::trails, (block / 67) % 3 != 2 ? 1.0f : 0.0f);
+                pair.setBypassed ((block / 29) % 3 == 2);
                 return;
 
             case Automation::parameters:
@@ -286,7 +302,10 @@ namespace
                 referenceChannels[c] = outputs.reference[c].data() + start;
             }
 
-            pair.engine.process (engineChannels.data(), scenario.numChannels, length, pair.settings());
+            // As the processor does: bypassed without trails, the engine does not run.
+            if (const auto settings = pair.settings(); ! settings.bypassed || Engine::ringsOut (settings))
+                pair.engine.process (engineChannels.data(), scenario.numChannels, length, settings);
+
             juce::AudioBuffer<float> referenceBlock (referenceChannels.data(), scenario.numChannels, length);
             pair.reference.process (referenceBlock);
 
@@ -416,6 +435,9 @@ namespace
             { "NonFiniteInputMono",                 null,      44100.0,   37,  1, {}, std::nullopt, Automation::hostile },
             { "StagesSwitchedOffAndOn",             null,      48000.0,  256,  2, { { P::feedback, 0.2f } }, std::nullopt, Automation::toggles, 6.0 },
             { "SweepsEverySmoothedParameter",       null,      48000.0,  256,  2, with (everythingOn, { { P::sync, 0.0f } }), std::nullopt, Automation::sweeps, 6.0 },
+            { "FreezeAndBypassSwitched",            null,      48000.0,  256,  2, { { P::feedback, 0.5f } }, std::nullopt, Automation::freezeAndBypass, 6.0 },
+            { "FreezeAndBypassSwitchedWowWidthMono", null,     44100.0,   37,  1, { { P::wowDepth, 1.0f }, { P::grit, 0.0f } }, std::nullopt, Automation::freezeAndBypass, 6.0 },
+            { "FreezeAndBypassSwitchedWowAndWidth", null,      48000.0,  512,  2, { { P::wowDepth, 1.0f }, { P::width, 0.7f }, { P::feedback, 0.9f }, { P::grit, 0.0f }, { P::diffusion, 0.6f } }, std::nullopt, Automation::freezeAndBypass, 6.0 },
             { "SweepsFeedbackToTheTopWithoutGrit",  null,      48000.0,  256,  2, { { P::grit, 0.0f }, { P::diffusion, 1.0f }, { P::wowDepth, 1.0f } }, std::nullopt, Automation::sweeps, 6.0, Signal::testPattern, 0.99f },
             // Twenty seconds at the edge of stability and beyond, where any difference builds up pass after pass.
             longPhrase ("LongPhraseFeedback099WithoutGrit", null, { { P::feedback, 0.99f }, { P::grit, 0.0f } }),

@@ -6,6 +6,9 @@ using namespace EditorTestSupport;
 
 namespace
 {
+    // Where the knob stands for a note: the notes run by length, not by their index.
+    double at (int choiceIndex) { return NoteValueAttachment::positionOf (choiceIndex); }
+
     void expectBoundToDelayTime (BrackwaterAudioProcessorEditor& e)
     {
         auto& knob = Access::delayTimeKnob (e);
@@ -25,7 +28,7 @@ namespace
         EXPECT_EQ (Access::delayTimeAttachment (e), nullptr);
         EXPECT_NE (Access::subdivisionAttachment (e), nullptr);
         EXPECT_DOUBLE_EQ (knob.getMinimum(), 0.0);
-        EXPECT_DOUBLE_EQ (knob.getMaximum(), 13.0);
+        EXPECT_DOUBLE_EQ (knob.getMaximum(), (double) (Subdivisions::count - 1));
         EXPECT_DOUBLE_EQ (knob.getInterval(), 1.0);
         EXPECT_DOUBLE_EQ (knob.getSkewFactor(), 1.0);
     }
@@ -66,11 +69,11 @@ TEST_F (EditorTempoSync, OpeningWithSyncOnShowsTheNoteValueAtOnce)
 
     expectBoundToSubdivision (e);
     EXPECT_TRUE (Access::syncButton (e).getToggleState());
-    EXPECT_DOUBLE_EQ (delayKnob().getValue(), 9.0);
+    EXPECT_DOUBLE_EQ (delayKnob().getValue(), at (9));
     EXPECT_EQ (shownText (delayKnob()), "1/8T");
 
     const auto delayTimeBefore = parameter (ParameterIds::delayTime);
-    delayKnob().setValue (12.0, juce::sendNotificationSync);
+    delayKnob().setValue (at (12), juce::sendNotificationSync);
     EXPECT_EQ (parameter (ParameterIds::subdivision), 12.0f);
     EXPECT_EQ (parameter (ParameterIds::delayTime), delayTimeBefore);
 }
@@ -129,8 +132,8 @@ TEST_F (EditorTempoSync, ASecondNotificationOnlyReinstallsTheConversions)
         EXPECT_EQ (Access::subdivisionAttachment (e), attachment);
         EXPECT_DOUBLE_EQ (delayKnob().getValue(), 3.0);
         EXPECT_EQ (parameter (ParameterIds::subdivision), (float) Subdivisions::defaultIndex);
-        EXPECT_EQ (delayKnob().getTextFromValue (9.0), "1/8T");
-        EXPECT_DOUBLE_EQ (delayKnob().getValueFromText ("1/16"), 10.0);
+        EXPECT_EQ (delayKnob().getTextFromValue (at (9)), "1/8T");
+        EXPECT_DOUBLE_EQ (delayKnob().getValueFromText ("1/16"), at (10));
     }
 }
 
@@ -208,11 +211,35 @@ TEST_F (EditorTempoSync, NoteTextsAndParsing)
     setParameter (ParameterIds::sync, 1.0f);
     openEditor();
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 6.0, "1/4" }, { 9.0, "1/8T" }, { 13.0, "1/64" }, { 0.0, "8/1" }, { 20.0, "1/64" }, { -3.0, "8/1" }, { 8.5, "1/8" } })
+    // Knob positions, longest note first: the dotted values stand between their neighbours by length.
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 0.0, "8/1" }, { 3.0, "1/1" }, { 4.0, "1/2D" }, { 5.0, "1/2" }, { 6.0, "1/4D" }, { 7.0, "1/2T" }, { 8.0, "1/4" }, { 9.0, "1/8D" }, { 10.0, "1/4T" }, { 11.0, "1/8" }, { 12.0, "1/16D" }, { 13.0, "1/8T" }, { 17.0, "1/64" }, { 20.0, "1/64" }, { -3.0, "8/1" }, { 11.4, "1/8" } })
         EXPECT_EQ (delayKnob().getTextFromValue (value), text) << value;
 
-    for (const auto& [value, text] : std::vector<ReadoutCase> { { 9.0, "1/8T" }, { 10.0, " 1/16 " }, { 6.0, "1/8t" }, { 6.0, "3/4" }, { 0.0, "8/1" } })
+    for (const auto& [value, text] : std::vector<ReadoutCase> { { 13.0, "1/8T" }, { 14.0, " 1/16 " }, { 9.0, "1/8D" }, { 8.0, "1/8t" }, { 8.0, "3/4" }, { 0.0, "8/1" } })
         EXPECT_DOUBLE_EQ (delayKnob().getValueFromText (text), value) << text;
+}
+
+// Turned step by step from the left, the knob sets every note value once, each shorter than the one before.
+TEST_F (EditorTempoSync, TurningTheKnobStepsThroughEveryNoteByLength)
+{
+    setParameter (ParameterIds::sync, 1.0f);
+    openEditor();
+    std::vector<int> seen;
+
+    for (int position = 0; position < Subdivisions::count; ++position)
+    {
+        delayKnob().setValue (position, juce::sendNotificationSync);
+        const auto index = (int) parameter (ParameterIds::subdivision);
+
+        if (! seen.empty())
+        {
+            EXPECT_LT (Subdivisions::quarterNotes[(size_t) index], Subdivisions::quarterNotes[(size_t) seen.back()]) << position;
+        }
+
+        EXPECT_EQ (std::count (seen.begin(), seen.end(), index), 0) << position;
+        seen.push_back (index);
+        EXPECT_EQ (shownText (delayKnob()), Subdivisions::getSubdivisionNames()[index]);
+    }
 }
 
 TEST_F (EditorTempoSync, ParsedTextStaysWithinTheKnobsRange)

@@ -82,6 +82,40 @@ TEST_F (EditorKnobPanels, EveryKnobIsBoundToItsParameter)
     }
 }
 
+// Freeze above the mix knob and Trails below it, inside the mix column, named as their
+// parameters' editor labels, each bound both ways to its switch.
+TEST_F (EditorKnobPanels, TheMixColumnsSwitchesSitAboveAndBelowTheMixKnobAndFollowTheirParameters)
+{
+    const auto mixColumn = EditorFrame::cut (panels.getLocalBounds()).mixColumn;
+    const auto mixBlock = panels.knob (ParameterIds::dryWet).getBounds().getUnion (Access::label (panels, ParameterIds::dryWet).getBounds());
+
+    struct SwitchCase
+    {
+        const char* parameterId;
+        juce::ToggleButton& button;
+        bool above;
+    };
+
+    for (const auto& [parameterId, button, above] : { SwitchCase { ParameterIds::freeze, Access::freezeButton (panels), true },
+                                                      SwitchCase { ParameterIds::trails, Access::trailsButton (panels), false } })
+    {
+        SCOPED_TRACE (parameterId);
+        EXPECT_EQ (button.getButtonText(), Parameters::spec (parameterId).editorLabel);
+        EXPECT_TRUE (button.isShowing() || button.isVisible());
+        EXPECT_TRUE (mixColumn.contains (button.getBounds()));
+        EXPECT_FALSE (button.getBounds().intersects (mixBlock));
+        EXPECT_EQ (above, button.getBottom() <= mixBlock.getY());
+        EXPECT_FALSE (button.getToggleState());
+
+        button.setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (StateTestSupport::plainValue (processor, parameterId), 1.0f);
+
+        StateTestSupport::setPlainValue (processor, parameterId, 0.0f);
+        dispatchPendingMessages();
+        EXPECT_FALSE (button.getToggleState());
+    }
+}
+
 TEST_F (EditorKnobPanels, TheSyncToggleRebindsTheDelayKnobAndShowsTheTempoEntryWhenWanted)
 {
     auto& delay = panels.knob (ParameterIds::delayTime);

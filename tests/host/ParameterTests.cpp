@@ -16,8 +16,8 @@ namespace
         int listedSteps; // 0 for a continuous range
     };
 
-    // As a host shows them, in the plug-in's order, then the wrapper's bypass switch and its
-    // program change, which picks one of the programs ("Init", then the factory presets).
+    // As a host shows them, in the plug-in's order, its bypass switch last of its own, then the
+    // wrapper's program change, which picks one of the programs ("Init", then the factory presets).
     const std::vector<ExpectedParameter> expectedParameters {
         { "delayTime", "Delay Time", "0.10", "8000.00", "20.00", 0 },
         { "feedback", "Feedback", "0.0000", "0.9900", "0.2500", 0 },
@@ -29,14 +29,17 @@ namespace
         { "cutoff", "Cutoff", "20", "20000", "1380", 0 },
         { "hpCutoff", "Bright", "20", "8000", "35", 0 },
         { "sync", "Sync", "Off", "On", "Off", 2 },
-        { "subdivision", "Subdivision", "8/1", "1/64", "1/4", 14 },
+        { "subdivision", "Subdivision", "8/1", "1/16D", "1/4", 18 },
         { "bpm", "BPM", "40.0", "260.0", "120.0", 0 },
         { "wowDepth", "Wow & Flutter", "0.0000", "1.0000", "0.1500", 0 },
         { "wowSpeed", "Wow Speed", "0.10", "6.00", "1.00", 0 },
         { "diffusion", "Diffusion", "0.000", "1.000", "0.000", 0 },
         { "damping", "Damping", "200", "20000", "12000", 0 },
-        { "byps", "Bypass", "Off", "On", "Off", 2 },
-        { "prst", "Program", "Init", "Worn Cassette", "Init", 12 },
+        { "trails", "Trails", "Off", "On", "Off", 2 },
+        { "freeze", "Freeze", "Off", "On", "Off", 2 },
+        // The plug-in's own bypass, under the VST3 ID JUCE derives from "bypass" (its string hash).
+        { "773352680", "Bypass", "Off", "On", "Off", 2 },
+        { "prst", "Program", "Init", "Worn Cassette", "Init", 13 },
     };
 
     class HostedParameters : public ::testing::Test
@@ -72,7 +75,7 @@ namespace
     };
 }
 
-TEST_F (HostedParameters, SixteenParametersTheBypassAndTheProgramInOrderWithTheirNames)
+TEST_F (HostedParameters, EveryParameterTheBypassAndTheProgramInOrderWithTheirNames)
 {
     const auto& entries = directory.getEntries();
     ASSERT_EQ (entries.size(), expectedParameters.size());
@@ -85,7 +88,8 @@ TEST_F (HostedParameters, SixteenParametersTheBypassAndTheProgramInOrderWithThei
         EXPECT_EQ (entries[i].parameter->getLabel(), "") << expectedParameters[i].id;
     }
 
-    EXPECT_EQ (plugin->getBypassParameter(), directory.find ("byps"));
+    EXPECT_EQ (juce::String (juce::String ("bypass").hashCode() & 0x7fffffff), "773352680");
+    EXPECT_EQ (plugin->getBypassParameter(), directory.find ("773352680"));
 }
 
 TEST_F (HostedParameters, RangeEndsDefaultsAndStepsAsTheHostShowsThem)
@@ -166,11 +170,16 @@ TEST_F (HostedParameters, SwitchAndChoiceTakeTheirTextsOrIndices)
     EXPECT_FLOAT_EQ (normalisedFor ("sync", "off"), 0.0f);
     EXPECT_FLOAT_EQ (normalisedFor ("sync", "1"), 1.0f);
 
-    EXPECT_FLOAT_EQ (normalisedFor ("subdivision", "1/8"), 8.0f / 13.0f);
-    EXPECT_FLOAT_EQ (normalisedFor ("subdivision", "6"), 6.0f / 13.0f);
-    EXPECT_EQ (textFor ("subdivision", normalisedFor ("subdivision", "1/16T")), "1/16T");
+    // Eighteen notes, seventeen steps between them: a host's automation stored as the old
+    // fourteen's fractions of thirteen steps now reads other notes (see the README).
+    EXPECT_FLOAT_EQ (normalisedFor ("subdivision", "1/8"), 8.0f / 17.0f);
+    EXPECT_FLOAT_EQ (normalisedFor ("subdivision", "6"), 6.0f / 17.0f);
+    EXPECT_FLOAT_EQ (normalisedFor ("subdivision", "1/8D"), 16.0f / 17.0f);
+
+    for (const auto* note : { "1/16T", "1/2D", "1/4D", "1/8D", "1/16D" })
+        EXPECT_EQ (textFor ("subdivision", normalisedFor ("subdivision", note)), note);
 
     EXPECT_THROW (normalisedFor ("subdivision", "1/3"), std::runtime_error);
-    EXPECT_THROW (normalisedFor ("subdivision", "14"), std::runtime_error);
+    EXPECT_THROW (normalisedFor ("subdivision", "18"), std::runtime_error);
     EXPECT_THROW (normalisedFor ("sync", "maybe"), std::runtime_error);
 }

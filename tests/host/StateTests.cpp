@@ -104,7 +104,8 @@ TEST (HostState, BypassOffIsRestoredOverABypassedInstance)
     EXPECT_LT (restored->getBypassParameter()->getValue(), 0.5f);
 }
 
-TEST (HostState, ComponentStateIsTheStateDocumentFollowedByTheBypassTrailer)
+// The plug-in keeps its bypass itself, in the document; the wrapper's trailer follows, empty.
+TEST (HostState, ComponentStateIsTheStateDocumentWithTheBypassFollowedByTheWrappersTrailer)
 {
     auto plugin = BuiltPlugin::load();
     const auto componentState = ComponentState::read (*plugin);
@@ -117,5 +118,6 @@ TEST (HostState, ComponentStateIsTheStateDocumentFollowedByTheBypassTrailer)
     ASSERT_NE (document, nullptr);
     EXPECT_TRUE (document->hasTagName ("PARAMETERS"));
     EXPECT_EQ (document->getStringAttribute ("metaLoadedPresetName"), "Init");
-    EXPECT_EQ (document->getNumChildElements(), 16);
+    EXPECT_EQ (document->getStringAttribute ("bypassed"), "0");
+    EXPECT_EQ (document->getNumChildElements(), 18);
 }

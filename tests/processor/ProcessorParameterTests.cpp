@@ -63,12 +63,14 @@ namespace
     }
 }
 
-TEST (ProcessorParameters, HostSeesSixteenParametersInTheirOrder)
+// The two switches that came later follow the first sixteen; the host's bypass is not one of
+// them, but the processor's bypass parameter, which each format's wrapper publishes itself.
+TEST (ProcessorParameters, HostSeesEveryParameterInItsOrderAndTheBypassApart)
 {
     BrackwaterAudioProcessor processor;
     const juce::StringArray expected { "delayTime", "feedback", "dryWet", "grit", "width", "release", "duckDepth",
                                        "cutoff", "hpCutoff", "sync", "subdivision", "bpm", "wowDepth", "wowSpeed",
-                                       "diffusion", "damping" };
+                                       "diffusion", "damping", "trails", "freeze" };
 
     juce::StringArray ids;
 
@@ -76,6 +78,28 @@ TEST (ProcessorParameters, HostSeesSixteenParametersInTheirOrder)
         ids.add (idOf (parameter));
 
     EXPECT_EQ (ids, expected);
+    ASSERT_NE (processor.getBypassParameter(), nullptr);
+    EXPECT_FALSE (processor.getParameters().contains (processor.getBypassParameter()));
+}
+
+TEST (ProcessorParameters, TheNewSwitchesAreOffByDefaultAndAutomatable)
+{
+    BrackwaterAudioProcessor processor;
+    const std::pair<const char*, const char*> switches[] { { "trails", "Trails" }, { "freeze", "Freeze" }, { "bypass", "Bypass" } };
+
+    for (const auto& [id, name] : switches)
+    {
+        SCOPED_TRACE (id);
+        auto* parameter = dynamic_cast<juce::AudioParameterBool*> (idOf (processor.getBypassParameter()) == id ? processor.getBypassParameter()
+                                                                                                               : processor.apvts.getParameter (id));
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getName (64), name);
+        EXPECT_FALSE (parameter->get());
+        EXPECT_TRUE (parameter->isAutomatable());
+    }
+
+    // The bypass belongs to the host: it is no setting of the parameter state.
+    EXPECT_EQ (processor.apvts.getParameter ("bypass"), nullptr);
 }
 
 TEST (ProcessorParameters, ContinuousParametersHaveTheirRangesAndDefaults)
@@ -113,7 +137,8 @@ TEST (ProcessorParameters, SyncAndSubdivisionAreSwitchAndNoteChoice)
     ASSERT_NE (subdivision, nullptr);
     EXPECT_EQ (subdivision->getName (64), "Subdivision");
     EXPECT_EQ (subdivision->choices, juce::StringArray ({ "8/1", "4/1", "2/1", "1/1", "1/2", "1/2T", "1/4",
-                                                          "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64" }));
+                                                          "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64",
+                                                          "1/2D", "1/4D", "1/8D", "1/16D" }));
     EXPECT_EQ (subdivision->getIndex(), 6);
 }
 
@@ -142,13 +167,30 @@ TEST (ProcessorParameters, AudioThreadClampsValuesOutsideTheirRange)
 TEST (ProcessorParameters, SubdivisionIsRoundedThenClamped)
 {
     auto processor = makePreparedProcessor (2, { { "sync", 1.0f }, { "bpm", 120.0f } });
-    const std::pair<float, float> cases[] { { 8.6f, 166.667f }, { 20.0f, 31.25f }, { -4.0f, 8000.0f }, { 6.4f, 500.0f } };
+    const std::pair<float, float> cases[] { { 8.6f, 166.667f }, { 20.0f, 187.5f }, { -4.0f, 8000.0f }, { 6.4f, 500.0f } };
 
     for (const auto& [rawIndex, expectedMs] : cases)
     {
         setRawValue (*processor, "subdivision", rawIndex);
         readParameters (*processor);
         EXPECT_NEAR (Access::delayTimeTarget (*processor), expectedMs, 0.005f) << rawIndex;
+    }
+}
+
+// A dotted note is half as long again as its straight one: at 120 BPM the dotted eighth is 375 ms.
+TEST (ProcessorParameters, DottedNotesLastOneAndAHalfTimesTheirStraightNote)
+{
+    auto processor = makePreparedProcessor (2, { { "sync", 1.0f }, { "bpm", 120.0f } });
+    const std::pair<const char*, float> cases[] { { "1/2D", 1500.0f }, { "1/4D", 750.0f }, { "1/8D", 375.0f }, { "1/16D", 187.5f } };
+
+    for (const auto& [name, expectedMs] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto index = Subdivisions::getSubdivisionNames().indexOf (name);
+        ASSERT_GE (index, 0);
+        setRawValue (*processor, "subdivision", (float) index);
+        readParameters (*processor);
+        EXPECT_FLOAT_EQ (Access::delayTimeTarget (*processor), expectedMs);
     }
 }
 

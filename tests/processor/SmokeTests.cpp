@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-TEST (Processor, ConstructsWithSixteenParameters)
+TEST (Processor, ConstructsWithEveryParameterAndABypass)
 {
     BrackwaterAudioProcessor processor;
-    EXPECT_EQ (processor.getParameters().size(), 16);
+    EXPECT_EQ (processor.getParameters().size(), (int) Parameters::count);
+    EXPECT_NE (processor.getBypassParameter(), nullptr);
     EXPECT_EQ (processor.getName(), "Brackwater");
 }

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "value_not_finite", { "--set", "feedback=nan", "{in}", "{out}" }, badCommandLine, "not a number" },
         ErrorCase { "switch_value", { "--set", "sync=maybe", "{in}", "{out}" }, badCommandLine, "Off | On" },
         ErrorCase { "choice_value", { "--set", "subdivision=1/3", "{in}", "{out}" }, badCommandLine, "1/64" },
-        ErrorCase { "choice_index_out_of_range", { "--set", "subdivision=14", "{in}", "{out}" }, badCommandLine, "index 0 to 13" },
+        ErrorCase { "choice_index_out_of_range", { "--set", "subdivision=18", "{in}", "{out}" }, badCommandLine, "index 0 to 17" },
         ErrorCase { "time_in_ms_dropped_by_sync", { "--set", "sync=on", "--set", "Delay Time=350 ms", "{in}", "{out}" }, badCommandLine, "--set Delay Time=350 ms would be dropped: the delay follows the note value while sync is on" },
         ErrorCase { "note_for_the_time_then_sync_off", { "--set", "Delay Time=1/8T", "--set", "sync=off", "{in}", "{out}" }, badCommandLine, "--set Delay Time=1/8T would be dropped: the delay follows the time in ms while sync is off" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.description); });

@@ -207,8 +207,10 @@ TEST_F (RenderToolTest, ListParamsShowsIdHostNameEditorLabelUnitDefaultAndRange)
                              Row { 4, { "grit", "Grit", "Drive", "0-1 or %", "0.4100", "0.0000 .. 1.0000" } },
                              Row { 8, { "cutoff", "Cutoff", "Low Pass", "Hz", "1380", "20 .. 20000" } },
                              Row { 10, { "sync", "Sync", "Tempo Sync", "-", "Off", "Off | On" } },
-                             Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64" } },
-                             Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } } })
+                             Row { 11, { "subdivision", "Subdivision", "-", "-", "1/4", "8/1 | 4/1 | 2/1 | 1/1 | 1/2 | 1/2T | 1/4 | 1/4T | 1/8 | 1/8T | 1/16 | 1/16T | 1/32 | 1/64 | 1/2D | 1/4D | 1/8D | 1/16D" } },
+                             Row { 13, { "wowDepth", "Wow & Flutter", "Drift Depth", "0-1 or %", "0.1500", "0.0000 .. 1.0000" } },
+                             Row { 17, { "trails", "Trails", "Trails", "-", "Off", "Off | On" } },
+                             Row { 18, { "freeze", "Freeze", "Freeze", "-", "Off", "Off | On" } } })
         EXPECT_EQ (columns (row.line), row.fields) << lines[row.line];
 }
 

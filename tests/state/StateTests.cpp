@@ -57,8 +57,9 @@ TEST (StateBlob, FreshInstanceWritesTheDocumentInTheHostLayout)
     const auto document = juce::parseXML (text);
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getTagName(), "PARAMETERS");
-    EXPECT_EQ (document->getNumAttributes(), 1);
+    EXPECT_EQ (document->getNumAttributes(), 2);
     EXPECT_EQ (document->getStringAttribute ("metaLoadedPresetName"), "Init");
+    EXPECT_EQ (document->getStringAttribute ("bypassed"), "0");
     EXPECT_EQ (document->getNumChildElements(), (int) Parameters::count);
 
     for (const auto& parameter : Parameters::table)
@@ -312,7 +313,7 @@ TEST (StateRestore, OutOfRangeValueLandsInsideTheRange)
         { ParameterIds::delayTime, "-3", 0.1f },
         { ParameterIds::delayTime, "1e300", 8000.0f },
         { ParameterIds::bpm, "0", 40.0f },
-        { ParameterIds::subdivision, "40", 13.0f },
+        { ParameterIds::subdivision, "40", (float) (Subdivisions::count - 1) },
         { ParameterIds::sync, "-2", 0.0f },
     };
 

@@ -32,6 +32,11 @@ struct EditorTestAccess
         return findKnob (editor, parameterId).label;
     }
 
+    static juce::Label& label (KnobPanels& panels, const char* parameterId)
+    {
+        return panels.knobs[KnobTable::indexOf (parameterId)].label;
+    }
+
     static SliderAttachment* attachment (Editor& editor, const juce::String& parameterId)
     {
         return findKnob (editor, parameterId).attachment.get();
@@ -43,10 +48,12 @@ struct EditorTestAccess
 
     static juce::Slider& delayTimeKnob (Editor& editor) { return editor.knobPanels.delayTimeKnob; }
     static SliderAttachment* delayTimeAttachment (Editor& editor) { return editor.knobPanels.delayTimeAttachment.get(); }
-    static SliderAttachment* subdivisionAttachment (Editor& editor) { return editor.knobPanels.subdivisionAttachment.get(); }
+    static NoteValueAttachment* subdivisionAttachment (Editor& editor) { return editor.knobPanels.subdivisionAttachment.get(); }
     static bool lastSyncState (const Editor& editor) { return editor.knobPanels.lastSyncState; }
 
     static juce::ToggleButton& syncButton (Editor& editor) { return editor.knobPanels.syncButton; }
+    static juce::ToggleButton& freezeButton (KnobPanels& panels) { return panels.freezeButton; }
+    static juce::ToggleButton& trailsButton (KnobPanels& panels) { return panels.trailsButton; }
     static juce::TextButton& prevPresetButton (Editor& editor) { return prevPresetButton (editor.headerBar); }
     static juce::TextButton& nextPresetButton (Editor& editor) { return nextPresetButton (editor.headerBar); }
     static juce::TextButton& savePresetButton (Editor& editor) { return savePresetButton (editor.headerBar); }

@@ -16,13 +16,17 @@ namespace
     };
 
     // In the order of ReferenceSignalPath::Parameter.
-    constexpr std::array<ParameterDefinition, 16> parameterDefinitions { { { "delayTime", 20.0f }, { "feedback", 0.25f }, { "dryWet", 0.26f }, { "grit", 0.41f }, { "width", 0.0f }, { "cutoff", 1380.0f }, { "hpCutoff", 35.0f }, { "release", 0.5f }, { "duckDepth", 0.0f }, { "sync", 0.0f }, { "subdivision", 6.0f }, { "bpm", 120.0f }, { "wowDepth", 0.15f }, { "wowSpeed", 1.0f }, { "diffusion", 0.0f }, { "damping", 12000.0f } } };
+    constexpr std::array<ParameterDefinition, 18> parameterDefinitions { { { "delayTime", 20.0f }, { "feedback", 0.25f }, { "dryWet", 0.26f }, { "grit", 0.41f }, { "width", 0.0f }, { "cutoff", 1380.0f }, { "hpCutoff", 35.0f }, { "release", 0.5f }, { "duckDepth", 0.0f }, { "sync", 0.0f }, { "subdivision", 6.0f }, { "bpm", 120.0f }, { "wowDepth", 0.15f }, { "wowSpeed", 1.0f }, { "diffusion", 0.0f }, { "damping", 12000.0f }, { "trails", 0.0f }, { "freeze", 0.0f } } };
 
-    // Note lengths in quarter notes, "8/1" down to "1/64".
-    constexpr std::array<float, 14> subdivisionQuarterNotes {
+    // Note lengths in quarter notes, "8/1" down to "1/64", then the dotted "1/2D" to "1/16D".
+    constexpr std::array<float, 18> subdivisionQuarterNotes {
         32.0f, 16.0f, 8.0f, 4.0f, 2.0f, 4.0f / 3.0f, 1.0f,
-        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f
+        2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.25f, 1.0f / 6.0f, 0.125f, 0.0625f,
+        3.0f, 1.5f, 0.75f, 0.375f
     };
+
+    // Freeze and the bypass's trails fade over 20 ms.
+    constexpr double switchFadeSeconds = 0.02;
 
     struct AllPassSetting
     {
@@ -128,6 +132,11 @@ void ReferenceSignalPath::setHostTempo (std::optional<double> beatsPerMinute)
     hostTempo = beatsPerMinute;
 }
 
+void ReferenceSignalPath::setBypassed (bool shouldBeBypassed)
+{
+    bypassed = shouldBeBypassed;
+}
+
 void ReferenceSignalPath::seedDrift (juce::int64 seed)
 {
     driftSeed = seed;
@@ -164,12 +173,14 @@ ReferenceSignalPath::BlockValues ReferenceSignalPath::readBlockValues()
     v.sync = readParameter (tempoSync) > 0.5f;
     // Clamping before rounding gives the same index as rounding first, without
     // converting a huge value to int.
-    v.subdivision = (int) std::round (readClamped (subdivision, 0.0f, 13.0f));
+    v.subdivision = (int) std::round (readClamped (subdivision, 0.0f, 17.0f));
     v.bpm = readClamped (bpm, 40.0f, 260.0f);
     v.wowDepth = readClamped (wowDepth, 0.0f, 1.0f);
     v.wowSpeed = readClamped (wowSpeed, 0.1f, 6.0f);
     v.diffusion = readClamped (diffusion, 0.0f, 1.0f);
     v.damping = readClamped (damping, 200.0f, 20000.0f);
+    v.trails = readClamped (trails, 0.0f, 1.0f) > 0.5f;
+    v.freeze = readClamped (freeze, 0.0f, 1.0f) > 0.5f;
     return v;
 }
 
@@ -219,6 +230,8 @@ void ReferenceSignalPath::prepare (double newSampleRate, int blockSize, int newN
     resetSmoother (diffusionSmoother, sampleRate, 0.05, v.diffusion);
     resetSmoother (cutoffSmoother, sampleRate, 0.04, v.cutoff);
     resetSmoother (hpCutoffSmoother, sampleRate, 0.04, v.hpCutoff);
+    resetSmoother (freezeSmoother, sampleRate, switchFadeSeconds, v.freeze ? 1.0f : 0.0f);
+    resetSmoother (trailsSmoother, sampleRate, switchFadeSeconds, bypassed && v.trails ? 1.0f : 0.0f);
 
     wetHighPass.reset();
     wetHighPass.prepare (spec);
@@ -236,6 +249,8 @@ void ReferenceSignalPath::prepare (double newSampleRate, int blockSize, int newN
     driftGenerator.setSeed (driftSeed);
     dampingStates = {};
     wowPhases = {};
+    frozenTaps = {};
+    freezeBefore = 0.0f;
 
     for (auto& diffuser : diffusers)
     {
@@ -297,6 +312,9 @@ void ReferenceSignalPath::process (juce::AudioBuffer<float>& buffer)
         return;
 
     const auto v = readBlockValues();
+
+    if (bypassed && ! v.trails)
+        return;
     const auto delayTarget = v.sync ? syncedDelayTime (v) : v.delayTime;
 
     delayTimeSmoother.setTargetValue (delayTarget);
@@ -309,6 +327,8 @@ void ReferenceSignalPath::process (juce::AudioBuffer<float>& buffer)
     cutoffSmoother.setTargetValue (v.cutoff);
     hpCutoffSmoother.setTargetValue (v.hpCutoff);
     diffusionSmoother.setTargetValue (v.diffusion);
+    freezeSmoother.setTargetValue (v.freeze ? 1.0f : 0.0f);
+    trailsSmoother.setTargetValue (bypassed && v.trails ? 1.0f : 0.0f);
 
     const auto coefficients = blockCoefficients (v);
     loopSignals = {};
@@ -329,6 +349,8 @@ ReferenceSignalPath::FrameValues ReferenceSignalPath::advanceSmoothers()
     f.width = widthSmoother.getNextValue();
     f.release = releaseSmoother.getNextValue();
     f.duckDepth = duckDepthSmoother.getNextValue();
+    f.freeze = freezeSmoother.getNextValue();
+    f.trails = trailsSmoother.getNextValue();
     return f;
 }
 
@@ -356,6 +378,9 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
     const auto tapDistance = std::max (delayMs * 0.001f * S - (float) (gritDelayFrames + shaperDelayFrames), 0.1f * 0.001f * S);
 
     float dryLeft = 0.0f, feedbackLeft = 0.0f, dryRight = 0.0f, feedbackRight = 0.0f;
+    const auto frozenTapStarts = frame.freeze > 0.0f && freezeBefore <= 0.0f;
+    freezeBefore = frame.freeze;
+    const auto inputToLoop = (1.0f - frame.freeze) * (1.0f - frame.trails);
 
     for (int c = 0; c < numOutputs; ++c)
     {
@@ -373,7 +398,11 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
 
         auto f = feedbackShaper (c, h, loopGain);
         f = dampFeedback (c, f, frame.diffusion, coefficients.damping);
-        const auto dry = dryIntoLine (c, x);
+
+        if (frame.freeze > 0.0f)
+            f = (1.0f - frame.freeze) * f + frame.freeze * readFrozenLoop (c, k, r, frozenTapStarts);
+
+        const auto dry = dryIntoLine (c, x) * inputToLoop;
 
         if (stereo && c == 0)
         {
@@ -390,7 +419,13 @@ void ReferenceSignalPath::processFrame (juce::AudioBuffer<float>& buffer, int n,
             delayLine.setSample (k, writePosition, f + dry);
         }
 
-        buffer.setSample (c, n, outputStage (removeWetOffset (c, lp), x, duckGain, frame.dryWet));
+        const auto wet = removeWetOffset (c, lp);
+        auto output = outputStage (wet, x, duckGain, frame.dryWet);
+
+        if (frame.trails > 0.0f)
+            output = (1.0f - frame.trails) * output + frame.trails * (x + wet * frame.dryWet * duckGain);
+
+        buffer.setSample (c, n, output);
     }
 
     if (stereo)
@@ -476,6 +511,30 @@ float ReferenceSignalPath::readDelayLine (int lineChannel, double r) const
     const auto current = delayLine.getSample (lineChannel, i);
     const auto next = delayLine.getSample (lineChannel, (i + 1) % delayLength);
     return current + (next - current) * (float) (r - (double) i);
+}
+
+// The frozen loop reads where the loop's stages would have handed the tap on to the line, as
+// many frames further back as they take, through a first-order all-pass whose newest sample
+// lies half a sample to one and a half after the position: a gain of exactly one at every
+// frequency. It starts from the straight-line value a sample earlier.
+float ReferenceSignalPath::readFrozenLoop (int channel, int lineChannel, double r, bool fresh)
+{
+    const auto latency = gritDelayFrames + shaperDelayFrames;
+    const auto tapIndex = (int) r;
+    const auto fraction = (float) (r - (double) tapIndex);
+    const auto index = tapIndex - latency < 0 ? tapIndex - latency + delayLength : tapIndex - latency;
+    const auto at = [this, lineChannel] (int i) { return delayLine.getSample (lineChannel, ((i % delayLength) + delayLength) % delayLength); };
+
+    const auto after = fraction < 0.5f ? 1 : 2;
+    const auto delay = (float) after - fraction;
+    const auto eta = (1.0f - delay) / (1.0f + delay);
+    auto& last = frozenTaps[channel == 0 ? 0 : 1];
+
+    if (fresh)
+        last = at (index - 1) + (at (index) - at (index - 1)) * fraction;
+
+    last = eta * at (index + after) + at (index + after - 1) - eta * last;
+    return last;
 }
 
 void ReferenceSignalPath::History::clear()

@@ -22,6 +22,9 @@ public:
     // Plain (unnormalised) value, as the processor's raw parameter value holds it.
     void setParameter (const juce::String& parameterId, float plainValue);
     void setHostTempo (std::optional<double> beatsPerMinute);
+    // The host's bypass: with "trails" off the audio passes as it came and nothing runs; with
+    // it on the loop rings out over the dry input.
+    void setBypassed (bool shouldBeBypassed);
     // The drift restarts from this seed at every preparation, as the engine's does from its own.
     void seedDrift (juce::int64 seed);
 
@@ -48,6 +51,8 @@ private:
         wowSpeed,
         diffusion,
         damping,
+        trails,
+        freeze,
         numParameters
     };
 
@@ -57,6 +62,7 @@ private:
         bool sync;
         int subdivision;
         float bpm, wowDepth, wowSpeed, diffusion, damping;
+        bool trails, freeze;
     };
 
     struct BlockCoefficients
@@ -69,6 +75,8 @@ private:
     struct FrameValues
     {
         float diffusion, cutoff, hpCutoff, feedback, dryWet, grit, width, release, duckDepth;
+        // How far freeze holds the loop, and how far the bypass lets it ring out, 0 to 1.
+        float freeze, trails;
     };
 
     struct AllPassStage
@@ -96,6 +104,7 @@ private:
     void advanceWowAndDrift (const BlockCoefficients& coefficients);
     double readPosition (float tapDistance, float gritAmount, const BlockCoefficients& coefficients) const;
     float readDelayLine (int lineChannel, double position) const;
+    float readFrozenLoop (int channel, int lineChannel, double position, bool fresh);
     float gritStage (int channel, float sample, float gritAmount);
     float feedbackShaper (int channel, float loopSignal, float loopGain);
     float dryIntoLine (int channel, float dry);
@@ -146,6 +155,7 @@ private:
     std::array<float, numParameters> values {};
     std::array<float, numParameters> lastFiniteValues {};
     std::optional<double> hostTempo;
+    bool bypassed = false;
 
     double sampleRate = 0.0;
     int numChannels = 0;
@@ -158,12 +168,15 @@ private:
     std::array<GritChannel, 2> gritChannels;
     std::array<ShaperChannel, 2> shaperChannels;
     Smoother delayTimeSmoother, feedbackSmoother, dryWetSmoother, gritSmoother, widthSmoother,
-        releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother;
+        releaseSmoother, duckDepthSmoother, diffusionSmoother, cutoffSmoother, hpCutoffSmoother,
+        freezeSmoother, trailsSmoother;
 
     std::array<Diffuser, 2> diffusers;
     std::array<float, 2> dampingStates {};
     std::array<float, 2> loopSignals {};
     std::array<float, 2> wowPhases {};
+    std::array<float, 2> frozenTaps {};
+    float freezeBefore = 0.0f;
     float toneEnvelope = 0.0f;
     float duckingEnvelope = 0.0f;
     int duckingHold = 0;

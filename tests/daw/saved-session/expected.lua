@@ -20,5 +20,8 @@ return {
 		["Wow Speed"] = 2.5,
 		["Diffusion"] = 0.55,
 		["Damping"] = 7300,
+		-- The 0.0.1 build had no such switches: a session it saved opens with them off.
+		["Trails"] = 0,
+		["Freeze"] = 0,
 	},
 }
