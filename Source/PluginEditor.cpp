@@ -108,6 +108,9 @@ BrackwaterAudioProcessorEditor::BrackwaterAudioProcessorEditor (BrackwaterAudioP
     setWantsKeyboardFocus (true);
 
     refreshAfterSettingsChange();
+    // What the last reading did, when nothing showed it yet: a host restores a session's state
+    // before it opens the editor.
+    showLibraryNotice();
     applyZoom (EditorZoom::stored (processor.presetLibrary));
 }
 
@@ -156,6 +159,7 @@ void BrackwaterAudioProcessorEditor::resized()
 void BrackwaterAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     refreshAfterSettingsChange();
+    showLibraryNotice();
 }
 
 //==============================================================================

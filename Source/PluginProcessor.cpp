@@ -82,8 +82,15 @@ void BrackwaterAudioProcessor::setStateInformation (const void* data, int sizeIn
     const auto bypassed = xml->hasAttribute (bypassedProperty) ? std::optional<bool> (xml->getBoolAttribute (bypassedProperty)) : std::nullopt;
     xml->removeAttribute (bypassedProperty);
 
-    if (! StateDocument::restore (apvts, *xml))
+    const auto reading = StateDocument::restore (apvts, *xml);
+    // What the reading did is said where a preset's reading is said, in the editor's header.
+    presetLibrary.setNotice (reading.message);
+
+    if (reading.isRefused())
+    {
+        hostSettingsChanges.sendChangeMessage();
         return;
+    }
 
     if (bypassed.has_value())
         *bypass = *bypassed;

@@ -37,9 +37,11 @@ std::unique_ptr<juce::XmlElement> StateDocument::createXml (juce::AudioProcessor
     return copy.createXml();
 }
 
-bool StateDocument::restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document)
+PresetReading::Result StateDocument::restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document)
 {
-    return PresetReading::apply (PresetReading::readDocument (&document, {}, {}, state), state);
+    auto reading = PresetReading::readDocument (&document, {}, presetNameIn (document).value_or ("The session"), state);
+    PresetReading::apply (reading, state);
+    return reading;
 }
 
 std::optional<juce::String> StateDocument::presetNameIn (const juce::XmlElement& document)

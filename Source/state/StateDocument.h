@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/PresetReading.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -16,8 +18,9 @@ namespace StateDocument
                                                  const juce::String& presetName);
 
     // Makes the document the live parameter tree, read as every preset is read (see
-    // PresetReading). Returns false, changing nothing, for a document that is not this plug-in's.
-    bool restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
+    // PresetReading), under the preset name it carries. A refusal changes nothing; the result
+    // says what the reading did.
+    PresetReading::Result restore (juce::AudioProcessorValueTreeState& state, const juce::XmlElement& document);
 
     // The document inside a host state blob (magic, text length, UTF-8 text, terminating zero),
     // or nothing when the blob does not hold a readable one. The text is read only as far as

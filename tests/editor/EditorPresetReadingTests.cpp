@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "ToolProcess.h"
+#include "state/StateDocument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -120,11 +121,24 @@ namespace
         return { Access::notice (editor), std::nullopt };
     }
 
-    // The host: the same document as the state it hands back with a project.
+    // The host: the same document as the state it hands back with a project, which carries the
+    // name of the preset in use; the message is the one the editor shows when it opens. A text
+    // that is no document of this plug-in carries no name to put in a message.
     Outcome restoreAsHostState (const juce::String& fileText, BrackwaterAudioProcessor& processor)
     {
-        StateTestSupport::restore (processor, StateTestSupport::blobAround (fileText));
-        return { std::nullopt, std::nullopt };
+        auto document = juce::parseXML (fileText);
+        const auto isOurs = document != nullptr && document->hasTagName (StateDocument::rootType);
+
+        if (! isOurs)
+        {
+            StateTestSupport::restore (processor, StateTestSupport::blobAround (fileText));
+            return { std::nullopt, std::nullopt };
+        }
+
+        document->setAttribute (StateDocument::presetNameProperty, presetName);
+        StateTestSupport::restore (processor, StateTestSupport::blobAround (document->toString()));
+        BrackwaterAudioProcessorEditor editor (processor);
+        return { Access::notice (editor), std::nullopt };
     }
 
     void expectProcessorSettings (const Settings& expected, BrackwaterAudioProcessor& processor)
