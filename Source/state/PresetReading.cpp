@@ -1,6 +1,7 @@
 #include "state/PresetReading.h"
 
 #include "state/Parameters.h"
+#include "state/StateDocument.h"
 #include "state/StrictXmlReader.h"
 
 #include <algorithm>
@@ -170,7 +171,9 @@ PresetReading::Result PresetReading::readDocument (const juce::XmlElement* docum
     if (document == nullptr)
         return refusal (presetName, problem);
 
-    const auto rootType = state.state.getType().toString();
+    // The state's type is read from the one place it is named, not from the live tree, which
+    // another thread may be replacing while a host restores its state.
+    const auto rootType = StateDocument::rootType.toString();
 
     if (! document->hasTagName (rootType))
         return refusal (presetName, "not a preset of this plug-in: its root is <" + document->getTagName() + ">, not <" + rootType + ">");
@@ -182,7 +185,7 @@ PresetReading::Result PresetReading::readDocument (const juce::XmlElement* docum
 
     // A fresh tree with every parameter once; the document's own properties and whatever it
     // holds besides the parameters travel with it.
-    juce::ValueTree tree (state.state.getType());
+    juce::ValueTree tree (StateDocument::rootType);
     tree.copyPropertiesFrom (source, nullptr);
     Changes changes;
 
